@@ -1,0 +1,13 @@
+#!/bin/sh
+# The program's logic reaches Qt, X11 and D-Bus only through src/platform. Views (the window
+# controllers and drawn controls) and main() are the exceptions.
+root="${1:-.}"
+cd "$root/src" || exit 2
+views='^(app/main\.cpp|app/ViewController\.|ui/DVSwitchButton\.|effects/DV[A-Za-z]*ViewController\.|uninstaller/DVUninstallerViewController\.)'
+bad=$(grep -lE '#include *[<"](Q[A-Za-z]*|xcb/|X11/|dbus/)' $(find app settings ui effects power clipboard cleanup uninstaller -name '*.cpp' -o -name '*.h' 2>/dev/null) 2>/dev/null | grep -vE "$views")
+if [ -n "$bad" ]; then
+    echo "platform headers used outside src/platform and views:"
+    echo "$bad"
+    exit 1
+fi
+echo "layering ok"

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Installs what is missing, builds and starts Tolvane. Without a display it starts it inside a
+# virtual desktop (Xvfb + openbox + a tray) and saves a screenshot of the tray with its menu open.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+sh scripts/build.sh
+if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
+    exec ./build/tolvane
+fi
+echo "No display found: starting Tolvane inside a virtual X server (Xvfb + openbox + trayer)."
+exec sh scripts/x11-session.sh sh scripts/demo-in-session.sh

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "cleanup/DVProtectPrivacy.h"
+#include "clipboard/DVClipboard.h"
+#include "platform/Date.h"
+#include "platform/Menu.h"
+#include "platform/PointerMonitor.h"
+#include "platform/StatusItem.h"
+#include "platform/Timers.h"
+#include "platform/Window.h"
+#include "platform/Workspace.h"
+#include "settings/DVHideDesktopIcons.h"
+#include "settings/DVHighlightMouseClicks.h"
+#include "settings/DVPreventSleep.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DVTintScreen;
+class DVFocusMode;
+class DVUninstaller;
+class DVClearClipboardFormatting;
+class DVRingView;
+class ViewController;
+class DVFocusModeViewController;
+class DVTintScreenViewController;
+
+// The root object: owns the status item, the menu, every feature's settings and live objects.
+// Its operations are defined in the feature folders (effects/TintScreen.cpp defines the tint
+// operations, and so on).
+class AppDelegate {
+public:
+    AppDelegate();
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The one delegate of the process, while it lives.
+    static AppDelegate* shared();
+
+    // ---- Start-up, status item and lifecycle
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate() {}
+    void statusItemButtonClicked();
+    void restoreAccessoryPolicy();
+    static std::vector<platform::RunningApplication>
+    runningApplicationsWithBundleIdentifier(const std::vector<platform::RunningApplication>& apps,
+                                            const std::string& bundleIdentifier);
+
+    // ---- Status menu assembly
+    void buildStatusMenu(bool startup);
+    void menuDidClose();
+    // Delivers a menu row's action to its handler, as the platform's action dispatch does.
+    // Returns false when the row has no action this program knows.
+    bool performAction(platform::MenuItem& sender);
+
+    // ---- Links, auxiliary windows and review prompt
+    void promptForReviewIfDue();
+
+    // ---- Tint screen
+    void tintScreenEnabled(platform::MenuItem& sender);
+    void tintColorClicked(platform::MenuItem& sender);
+    void intensityClicked(platform::MenuItem& sender);
+    void applyTintScreen();
+    void buildTintScreenMenu(bool startup);
+    // The colour-choice routine shared by tint and focus.
+    template <class Settings>
+    void chooseFeatureColor(platform::MenuItem& sender, Settings& settings, const std::string& key,
+                            void (AppDelegate::*reapply)());
+
+    // ---- Focus mode
+    void focusModeEnabled(platform::MenuItem& sender);
+    void focusModeClicked(platform::MenuItem& sender);
+    void opacityClicked(platform::MenuItem& sender);
+    void applyFocusMode();
+    void updateFocusWindowOrder();
+    void buildFocusModeMenu(bool startup);
+    void startRepeatingTimer(std::shared_ptr<platform::Timer>& field, double interval,
+                             void (AppDelegate::*operation)());
+    long frontmostWindowNumber();
+    pid_t windowOwnerPID(long windowNumber);
+    std::string windowName(long windowNumber);
+    bool isFrontWindowCoveringScreen(long windowNumber);
+
+    // ---- Hide desktop icons
+    void hideDesktopIconsEnabled(platform::MenuItem& sender);
+    void spaceChanged();
+    void applyHideDesktopIcons();
+    void buildHideDesktopIconsMenu(bool startup);
+
+    // ---- Highlight mouse clicks
+    void highlightMouseClicksEnabled(platform::MenuItem& sender);
+    void highlightColorClicked(platform::MenuItem& sender);
+    void sizeClicked(platform::MenuItem& sender);
+    void applyHighlightMouseClicks();
+    void updateRingPosition();
+    void buildHighlightMouseClicksMenu(bool startup);
+
+    // ---- Feature headings whose features are not built yet: a plain heading each.
+    void buildFreeDiskSpaceMenu();
+    void buildProtectPrivacyMenu();
+    void buildUninstallMenu();
+    void buildPreventSleepMenu(bool startup);
+    void buildClipboardMenu(bool startup);
+    void buildClearFormattingMenu(bool startup);
+
+    // ---- Prevent sleep: the sleep and wake observers registered at launch
+    void onWakeNote();
+    void onSleepNote();
+
+    // ---- File and shell utilities
+    bool isApplicationRunning(const std::string& bundleIdentifier);
+
+    // ---- Fields, in declaration order
+    std::unique_ptr<platform::StatusItem> statusItem;
+    std::shared_ptr<platform::Menu> mainMenu;
+    ViewController* globalPreferences = nullptr;
+    std::vector<std::string> systemApps;
+
+    DVClipboard clipboardModel;
+    long lastChangeCount = 0;
+    std::shared_ptr<platform::Timer> clipboardTimer;
+    bool didClickClipboard = false;
+
+    DVTintScreen& tintScreenModel;
+    std::unique_ptr<platform::Window> tintWindow;
+    DVTintScreenViewController* tintScreenPreferences = nullptr;
+
+    DVFocusMode& focusModeModel;
+    std::shared_ptr<platform::Timer> focusTimer;
+    std::unique_ptr<platform::Window> focusWindow;
+    double alpha = 0.8;
+    long lastWindowNumber = 0;
+    DVFocusModeViewController* focusModePreferences = nullptr;
+
+    DVHideDesktopIcons hideDesktopIconsModel;
+    std::unique_ptr<platform::Window> hideDesktopIconsWindow;
+
+    DVPreventSleep preventSleepModel;
+    std::shared_ptr<platform::Timer> sleepTimer;
+    long preventSleepCounter = 0;
+    std::optional<platform::Date> resignDate;
+
+    DVHighlightMouseClicks highlightMouseClicksModel;
+    std::unique_ptr<platform::Window> mouseWindow;
+    std::shared_ptr<DVRingView> circularView;
+    std::unique_ptr<platform::MonitorToken> eventHandlerObject;
+    double circularViewSize = 30.0;
+
+    DVProtectPrivacy protectPrivacyModel;
+    DVUninstaller& uninstallerModel;
+    DVClearClipboardFormatting& clearClipboardFormattingModel;
+    std::shared_ptr<platform::Timer> autoClearClipboardFormattingTimer;
+
+    // Registered once, when the desktop cover window is first made.
+    std::optional<platform::ObserverId> spaceChangeObserver;
+    // Workspace observers registered at launch.
+    std::vector<platform::ObserverId> workspaceObservers;
+};

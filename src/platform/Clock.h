@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/Date.h"
+
+namespace platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual Date now() const = 0;
+};
+
+} // namespace platform

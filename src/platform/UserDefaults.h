@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/PropertyList.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The preferences store: a flat map from keys to property-list values, kept in one binary
+// property-list file. Every set writes the whole file atomically (temporary file in the same
+// folder, flush, rename), so a crash leaves the old or the new file. A file that does not parse
+// is renamed aside ("<file>.corrupt-<time>") and the store starts empty. No key is ever removed.
+class UserDefaults {
+public:
+    explicit UserDefaults(std::string filePath);
+    // "$XDG_CONFIG_HOME/com.drevalo.Tolvane.plist", falling back to "$HOME/.config".
+    static std::string defaultFilePath();
+
+    // Typed reads: a missing key or a value of another type reads as false / absent.
+    bool boolForKey(const std::string& key) const;
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    std::optional<Bytes> dataForKey(const std::string& key) const;
+    std::optional<Date> dateForKey(const std::string& key) const;
+    std::optional<PlistValue> objectForKey(const std::string& key) const;
+
+    void setBool(bool value, const std::string& key);
+    // Strings, data and dates.
+    void setObject(const PlistValue& value, const std::string& key);
+
+    const std::string& filePath() const { return filePath_; }
+    // False when the last write could not reach the disk (the value is still kept in memory).
+    bool lastWriteSucceeded() const { return lastWriteSucceeded_; }
+
+private:
+    void load();
+    void write();
+
+    std::string filePath_;
+    PlistDictionary values_;
+    bool lastWriteSucceeded_ = true;
+};
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/Url.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+struct RunningApplication {
+    pid_t processIdentifier = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<Url> bundleURL;
+    std::optional<std::string> localizedName;
+    // Regular when it shows an ordinary window in the taskbar; the program's own overlays
+    // never count.
+    ActivationPolicy activationPolicy = ActivationPolicy::Prohibited;
+};
+
+// Observer registration token; the observer stays registered for the life of the token owner.
+using ObserverId = unsigned long;
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    virtual std::vector<RunningApplication> runningApplications() const = 0;
+    virtual std::optional<RunningApplication> runningApplicationWithProcessIdentifier(pid_t pid) const = 0;
+    // The application that owns the active window.
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+
+    virtual bool openURL(const std::string& url) = 0;
+    virtual void activateFileViewerSelectingURLs(const std::vector<Url>& urls) = 0;
+    // The path of the application so named: a bundle path, or a name found in the
+    // applications folder. Absent when there is none.
+    virtual std::optional<std::string> fullPathForApplication(const std::string& name) const = 0;
+
+    // System notifications, delivered on the main thread.
+    virtual ObserverId addWillSleepObserver(std::function<void()> handler) = 0;
+    virtual ObserverId addDidWakeObserver(std::function<void()> handler) = 0;
+    virtual ObserverId addActiveSpaceDidChangeObserver(std::function<void()> handler) = 0;
+    virtual void removeObserver(ObserverId id) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class DVHighlightMouseClicks {
+public:
+    DVHighlightMouseClicks(); // loads from the store at the end
+    void loadFromStore();
+
+    bool isHighlightMouseClicksEnabled = false;
+    const std::vector<std::string> availableHighlightColors;
+    const std::vector<std::string> availableSizes;
+    std::string selectedHighlightColor = "Blue Color";
+    std::string selectedSize = "5";
+};
