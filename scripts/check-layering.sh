@@ -4,7 +4,8 @@
 root="${1:-.}"
 cd "$root/src" || exit 2
 views='^(app/main\.cpp|app/ViewController\.|ui/DVSwitchButton\.|effects/DV[A-Za-z]*ViewController\.|uninstaller/DVUninstallerViewController\.)'
-bad=$(grep -lE '#include *[<"](Q[A-Za-z]*|xcb/|X11/|dbus/)' $(find app settings ui effects power clipboard cleanup uninstaller -name '*.cpp' -o -name '*.h' 2>/dev/null) 2>/dev/null | grep -vE "$views")
+bad=$(find app settings ui effects power clipboard cleanup uninstaller \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null |
+    xargs -0 -r grep -lE '#include *[<"](Q[A-Za-z]*|xcb/|X11/|dbus/)' | grep -vE "$views")
 if [ -n "$bad" ]; then
     echo "platform headers used outside src/platform and views:"
     echo "$bad"
