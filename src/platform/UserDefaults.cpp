@@ -1,0 +1,237 @@
+#include "platform/UserDefaults.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kFileName = "com.drevalo.Tolvane.plist";
+// A temporary file this old is left over from a writer that died; younger ones may be in use.
+constexpr std::time_t kStaleTemporaryAge = 60;
+
+bool isAbsolute(const char* path) {
+    return path && path[0] == '/';
+}
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (isAbsolute(home))
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
+        isAbsolute(result->pw_dir))
+        return result->pw_dir;
+    return {};
+}
+
+// Creates folder and any missing parents; folders made here are private to the user.
+bool makeFolders(const std::string& folder) {
+    if (folder.empty())
+        return false;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    std::string parent = folderOf(folder);
+    if (parent != folder && !makeFolders(parent))
+        return false;
+    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool writeAll(int fd, const Bytes& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void syncFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+std::string temporaryPrefix(const std::string& path) {
+    return nameOf(path) + ".tmp-";
+}
+
+// Removes temporary files that a killed writer left behind next to the store.
+void removeStaleTemporaries(const std::string& path) {
+    const std::string folder = folderOf(path);
+    const std::string prefix = temporaryPrefix(path);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::time_t now = std::time(nullptr);
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || now - st.st_mtime < kStaleTemporaryAge)
+            continue;
+        unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+// Moves an unreadable store out of the way under a name that does not exist yet.
+void keepAside(const std::string& path) {
+    const std::string base = path + ".corrupt-" + std::to_string(std::time(nullptr));
+    std::string target = base;
+    for (int i = 1; i < 1000; ++i) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 && errno == ENOENT)
+            break;
+        target = base + "-" + std::to_string(i);
+    }
+    if (std::rename(path.c_str(), target.c_str()) == 0)
+        syncFolder(folderOf(path));
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)) {
+    load();
+}
+
+std::string UserDefaults::defaultFilePath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (isAbsolute(config))
+        return std::string(config) + "/" + kFileName;
+    std::string home = homeFolder();
+    if (home.empty())
+        return {};
+    if (home.back() == '/')
+        home.pop_back();
+    return home + "/.config/" + kFileName;
+}
+
+void UserDefaults::load() {
+    values_.clear();
+    if (filePath_.empty())
+        return;
+    removeStaleTemporaries(filePath_);
+    struct stat st {};
+    if (stat(filePath_.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            keepAside(filePath_);
+        return;
+    }
+    std::optional<PlistValue> root =
+        S_ISREG(st.st_mode) ? plist::readFile(filePath_) : std::nullopt;
+    if (root && root->asDictionary()) {
+        values_ = *root->asDictionary();
+        return;
+    }
+    keepAside(filePath_);
+}
+
+void UserDefaults::write() {
+    lastWriteSucceeded_ = false;
+    if (filePath_.empty())
+        return;
+    std::optional<Bytes> bytes = plist::encodeBinary(PlistValue(values_));
+    if (!bytes)
+        return;
+    const std::string folder = folderOf(filePath_);
+    if (!makeFolders(folder))
+        return;
+    std::string temporary = folder + "/" + temporaryPrefix(filePath_) + "XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC); // created with mode 0600
+    if (fd < 0)
+        return;
+    bool ok = writeAll(fd, *bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok)
+        ok = std::rename(temporary.c_str(), filePath_.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return;
+    }
+    syncFolder(folder);
+    lastWriteSucceeded_ = true;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end())
+        return false;
+    const bool* value = it->second.asBool();
+    return value && *value;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->second.asString())
+        return std::nullopt;
+    return *it->second.asString();
+}
+
+std::optional<Bytes> UserDefaults::dataForKey(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->second.asData())
+        return std::nullopt;
+    return *it->second.asData();
+}
+
+std::optional<Date> UserDefaults::dateForKey(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->second.asDate())
+        return std::nullopt;
+    return *it->second.asDate();
+}
+
+std::optional<PlistValue> UserDefaults::objectForKey(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void UserDefaults::setBool(bool value, const std::string& key) {
+    values_.insert_or_assign(key, PlistValue(value));
+    write();
+}
+
+void UserDefaults::setObject(const PlistValue& value, const std::string& key) {
+    values_.insert_or_assign(key, value);
+    write();
+}
+
+} // namespace platform
