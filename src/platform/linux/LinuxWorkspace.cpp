@@ -1,0 +1,257 @@
+#include "platform/linux/LinuxWorkspace.h"
+
+#include "platform/Platform.h"
+#include "platform/linux/AppBundle.h"
+#include "platform/linux/BusNames.h"
+#include "platform/linux/LogindSleepMonitor.h"
+#include "platform/linux/ProcessTable.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QStringList>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <vector>
+
+namespace platform::linuxbackend {
+
+struct LinuxWorkspace::Observers {
+    std::map<ObserverId, std::pair<Event, std::function<void()>>> handlers;
+    ObserverId next = 1;
+    unsigned providerGeneration = 0;
+
+    // Handlers may add or remove observers while being called.
+    void fire(Event event) {
+        std::vector<ObserverId> ids;
+        for (const auto& [id, entry] : handlers)
+            if (entry.first == event)
+                ids.push_back(id);
+        for (ObserverId id : ids) {
+            auto found = handlers.find(id);
+            if (found == handlers.end())
+                continue;
+            auto handler = found->second.second;
+            if (handler)
+                handler();
+        }
+    }
+};
+
+namespace {
+
+// Identifies one process; the bus names are fetched only when some process needs them.
+class Identifier {
+public:
+    explicit Identifier(const WorkspaceBuses& buses) : buses_(buses) {}
+
+    RunningApplication describe(const ProcessRecord& process, const DesktopInfoProvider* provider) {
+        RunningApplication app;
+        app.processIdentifier = process.pid;
+        if (const auto bundle = bundles_.bundleContaining(process.executable)) {
+            app.bundleIdentifier = bundle->identifier;
+            app.bundleURL = Url::fileURLWithPath(bundle->path, true);
+            app.localizedName = bundle->name;
+        }
+        if (!app.bundleIdentifier) {
+            const auto& names = busNames();
+            if (auto found = names.find(process.pid); found != names.end())
+                app.bundleIdentifier = found->second;
+        }
+        if (!app.bundleIdentifier)
+            app.bundleIdentifier = flatpakApplicationId(process.pid);
+        if (!app.localizedName && !process.command.empty())
+            app.localizedName = process.command;
+        app.activationPolicy =
+            provider ? provider->activationPolicyOf(process.pid) : ActivationPolicy::Prohibited;
+        return app;
+    }
+
+private:
+    const std::map<pid_t, std::string>& busNames() {
+        if (!names_) {
+            const QDBusConnection bus = buses_.session ? buses_.session() : QDBusConnection("");
+            names_ = applicationNamesByProcess(bus);
+        }
+        return *names_;
+    }
+
+    const WorkspaceBuses& buses_;
+    BundleFinder bundles_;
+    std::optional<std::map<pid_t, std::string>> names_;
+};
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Runs on the main thread: at once when already there, else queued to it.
+void onMainThread(std::function<void()> work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+std::string parentFolder(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+void openParentFolders(const std::vector<Url>& urls) {
+    std::vector<std::string> opened;
+    for (const Url& url : urls) {
+        const std::string folder = parentFolder(url.path());
+        if (std::find(opened.begin(), opened.end(), folder) != opened.end())
+            continue;
+        opened.push_back(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    }
+}
+
+} // namespace
+
+LinuxWorkspace::LinuxWorkspace(WorkspaceBuses buses)
+    : buses_(std::move(buses)), observers_(std::make_shared<Observers>()),
+      context_(std::make_unique<QObject>()) {}
+
+LinuxWorkspace::~LinuxWorkspace() = default;
+
+void LinuxWorkspace::setDesktopProvider(std::shared_ptr<DesktopInfoProvider> provider) {
+    provider_ = std::move(provider);
+    const unsigned generation = ++observers_->providerGeneration;
+    if (!provider_)
+        return;
+    std::weak_ptr<Observers> weak = observers_;
+    provider_->onCurrentDesktopChanged([weak, generation] {
+        onMainThread([weak, generation] {
+            auto observers = weak.lock();
+            if (observers && observers->providerGeneration == generation)
+                observers->fire(Event::ActiveSpaceChanged);
+        });
+    });
+}
+
+std::vector<RunningApplication> LinuxWorkspace::runningApplications() const {
+    Identifier identifier(buses_);
+    std::vector<RunningApplication> apps;
+    for (const ProcessRecord& process : currentUserProcesses())
+        apps.push_back(identifier.describe(process, provider_.get()));
+    return apps;
+}
+
+std::optional<RunningApplication>
+LinuxWorkspace::runningApplicationWithProcessIdentifier(pid_t pid) const {
+    const auto process = currentUserProcess(pid);
+    if (!process)
+        return std::nullopt;
+    Identifier identifier(buses_);
+    return identifier.describe(*process, provider_.get());
+}
+
+std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() const {
+    if (!provider_)
+        return std::nullopt;
+    const auto pid = provider_->activeWindowPid();
+    if (!pid)
+        return std::nullopt;
+    return runningApplicationWithProcessIdentifier(*pid);
+}
+
+bool LinuxWorkspace::openURL(const std::string& url) {
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!address.isValid() || address.scheme().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(address);
+}
+
+void LinuxWorkspace::activateFileViewerSelectingURLs(const std::vector<Url>& urls) {
+    if (urls.empty())
+        return;
+    QDBusConnection bus = buses_.session ? buses_.session() : QDBusConnection("");
+    if (!bus.isConnected()) {
+        openParentFolders(urls);
+        return;
+    }
+    QStringList uris;
+    for (const Url& url : urls)
+        uris << QString::fromUtf8(
+            QUrl::fromLocalFile(QString::fromStdString(url.path())).toEncoded());
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                       "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << uris << QString();
+    // Starting the file manager may take a moment; its answer (or refusal) arrives later.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), context_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(), [watcher, urls] {
+        if (watcher->isError())
+            openParentFolders(urls);
+        watcher->deleteLater();
+    });
+}
+
+std::optional<std::string> LinuxWorkspace::fullPathForApplication(const std::string& name) const {
+    if (name.empty())
+        return std::nullopt;
+    if (name[0] == '/')
+        return exists(name) ? std::optional<std::string>(name) : std::nullopt;
+    const std::string folder = Platform::isInstalled()
+                                   ? Platform::current().locations.applicationsFolder
+                                   : FileSystemLocations{}.applicationsFolder;
+    for (const std::string& candidate : {folder + "/" + name, folder + "/" + name + ".app"})
+        if (exists(candidate))
+            return candidate;
+    return std::nullopt;
+}
+
+ObserverId LinuxWorkspace::addWillSleepObserver(std::function<void()> handler) {
+    startSleepMonitor();
+    return addObserver(Event::WillSleep, std::move(handler));
+}
+
+ObserverId LinuxWorkspace::addDidWakeObserver(std::function<void()> handler) {
+    startSleepMonitor();
+    return addObserver(Event::DidWake, std::move(handler));
+}
+
+ObserverId LinuxWorkspace::addActiveSpaceDidChangeObserver(std::function<void()> handler) {
+    return addObserver(Event::ActiveSpaceChanged, std::move(handler));
+}
+
+void LinuxWorkspace::removeObserver(ObserverId id) {
+    observers_->handlers.erase(id);
+}
+
+ObserverId LinuxWorkspace::addObserver(Event event, std::function<void()> handler) {
+    const ObserverId id = observers_->next++;
+    observers_->handlers.emplace(id, std::make_pair(event, std::move(handler)));
+    return id;
+}
+
+void LinuxWorkspace::startSleepMonitor() {
+    if (sleepMonitor_)
+        return;
+    QDBusConnection bus = buses_.system ? buses_.system() : QDBusConnection("");
+    std::weak_ptr<Observers> weak = observers_;
+    sleepMonitor_ = new LogindSleepMonitor(
+        bus,
+        [weak](bool start) {
+            if (auto observers = weak.lock())
+                observers->fire(start ? Event::WillSleep : Event::DidWake);
+        },
+        context_.get());
+    if (QCoreApplication* app = QCoreApplication::instance())
+        if (QThread::currentThread() != app->thread())
+            context_->moveToThread(app->thread());
+}
+
+} // namespace platform::linuxbackend

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QDBusConnection>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+class QObject;
+
+namespace platform::linuxbackend {
+
+class LogindSleepMonitor;
+
+// What only the display server knows about applications: which show ordinary windows, which
+// owns the active window, and when the current desktop changes.
+class DesktopInfoProvider {
+public:
+    virtual ~DesktopInfoProvider() = default;
+    virtual ActivationPolicy activationPolicyOf(pid_t pid) const = 0;
+    virtual std::optional<pid_t> activeWindowPid() const = 0;
+    // Registers the one handler to call on every change of the current desktop.
+    virtual void onCurrentDesktopChanged(std::function<void()> handler) = 0;
+};
+
+// The buses the workspace talks to, asked for when first needed.
+struct WorkspaceBuses {
+    std::function<QDBusConnection()> session = [] {
+        return QDBusConnection::sessionBus();
+    };
+    std::function<QDBusConnection()> system = [] {
+        return QDBusConnection::systemBus();
+    };
+};
+
+// Running applications from /proc, identified by the bundle their executable lies in, else a
+// reverse-DNS name they own on the session bus, else their Flatpak id; the file manager and
+// browser through the desktop; sleep and wake from logind.
+class LinuxWorkspace : public platform::Workspace {
+public:
+    explicit LinuxWorkspace(WorkspaceBuses buses = {});
+    ~LinuxWorkspace() override;
+    LinuxWorkspace(const LinuxWorkspace&) = delete;
+    LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
+
+    // Without a provider every application is Prohibited and none is frontmost.
+    void setDesktopProvider(std::shared_ptr<DesktopInfoProvider> provider);
+
+    std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication>
+    runningApplicationWithProcessIdentifier(pid_t pid) const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+
+    bool openURL(const std::string& url) override;
+    void activateFileViewerSelectingURLs(const std::vector<Url>& urls) override;
+    std::optional<std::string> fullPathForApplication(const std::string& name) const override;
+
+    ObserverId addWillSleepObserver(std::function<void()> handler) override;
+    ObserverId addDidWakeObserver(std::function<void()> handler) override;
+    ObserverId addActiveSpaceDidChangeObserver(std::function<void()> handler) override;
+    void removeObserver(ObserverId id) override;
+
+private:
+    enum class Event { WillSleep, DidWake, ActiveSpaceChanged };
+    struct Observers;
+
+    ObserverId addObserver(Event event, std::function<void()> handler);
+    void startSleepMonitor();
+
+    WorkspaceBuses buses_;
+    std::shared_ptr<DesktopInfoProvider> provider_;
+    std::shared_ptr<Observers> observers_;
+    // Parent of the bus listeners and pending calls, so none outlives the workspace.
+    std::unique_ptr<QObject> context_;
+    LogindSleepMonitor* sleepMonitor_ = nullptr;
+};
+
+} // namespace platform::linuxbackend
