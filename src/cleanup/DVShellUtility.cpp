@@ -1,0 +1,132 @@
+#include "cleanup/DVShellUtility.h"
+
+#include "platform/SharedInstance.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(const std::string& text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > n)
+            return false;
+        if (s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+    ~SpawnActions() {
+        if (ok_)
+            ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    bool ok() const { return ok_; }
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    bool ok_ = false;
+};
+
+} // namespace
+
+DVShellUtility& DVShellUtility::shared() {
+    return platform::SharedInstance<DVShellUtility>::get();
+}
+
+std::optional<std::string>
+DVShellUtility::runShellCommand(const std::string& commandLine,
+                                const std::optional<std::string>& workingFolder) const {
+    // An empty working folder names no place: never fall back to wherever the program runs.
+    if (workingFolder && workingFolder->empty())
+        return std::nullopt;
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return std::nullopt;
+
+    SpawnActions actions;
+    bool prepared = actions.ok() && ::posix_spawn_file_actions_adddup2(actions.get(), pipeFds[1],
+                                                                       STDOUT_FILENO) == 0;
+    if (prepared && workingFolder)
+        prepared =
+            ::posix_spawn_file_actions_addchdir_np(actions.get(), workingFolder->c_str()) == 0;
+
+    pid_t child = -1;
+    if (prepared) {
+        std::string shell = "/bin/sh";
+        std::string flag = "-c";
+        std::string line = commandLine;
+        char* argv[] = {shell.data(), flag.data(), line.data(), nullptr};
+        if (::posix_spawn(&child, "/bin/sh", actions.get(), nullptr, argv, environ) != 0)
+            child = -1;
+    }
+    ::close(pipeFds[1]);
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        return std::nullopt;
+    }
+
+    std::string output;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (got > 0)
+            output.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(pipeFds[0]);
+
+    // The exit status does not matter, but the child must not linger as a zombie.
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    if (!isValidUtf8(output))
+        return std::nullopt;
+    return output;
+}
