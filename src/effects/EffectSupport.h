@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/Window.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// Small helpers the four screen effects share: the preferences store, the main display and the
+// making of overlay windows. Each degrades to "nothing" when its backend is missing.
+namespace effects {
+
+bool storedBool(const std::string& key);
+void storeBool(bool value, const std::string& key);
+void storeString(const std::string& value, const std::string& key);
+
+// Width and height of the main display's bounds; absent when there is no display.
+std::optional<platform::Size> mainDisplaySize();
+
+// A borderless (style 0), buffered (backing 2) window at origin (0, 0) of the given size; empty
+// when the window system refuses one.
+std::unique_ptr<platform::Window> makeOverlayWindow(platform::Size size, bool defer);
+
+// One of the seven colours of the catalogue ("Black Color" ... "White Color").
+bool isCatalogueColorTitle(const std::string& title);
+
+// The colour of a tint or dim choice: a catalogue colour or the custom colour with `alpha`;
+// `fallback` for any other title.
+platform::Color featureColor(const std::string& title, const platform::Color& custom, double alpha,
+                             const platform::Color& fallback);
+
+} // namespace effects

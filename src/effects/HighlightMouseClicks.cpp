@@ -1,0 +1,103 @@
+#include "app/AppDelegate.h"
+#include "effects/DVRingView.h"
+#include "effects/EffectSupport.h"
+#include "effects/EffectTables.h"
+#include "effects/FeatureMenus.h"
+#include "platform/Platform.h"
+#include "settings/PreferenceKeys.h"
+
+namespace {
+// Mouse moved (1 << 5), left mouse dragged (1 << 6), right mouse dragged (1 << 7).
+constexpr unsigned pointerMovedMask = 0xE0;
+} // namespace
+
+void AppDelegate::applyHighlightMouseClicks() {
+    if (!highlightMouseClicksModel.isHighlightMouseClicksEnabled)
+        return;
+    circularViewSize = ringSideForSize(highlightMouseClicksModel.selectedSize, circularViewSize);
+    if (!mouseWindow) {
+        if (auto size = effects::mainDisplaySize())
+            mouseWindow = effects::makeOverlayWindow(*size, false);
+        if (mouseWindow) {
+            mouseWindow->setOpaque(false);
+            mouseWindow->setBackgroundColor(platform::Color::clear());
+            circularView = std::make_shared<DVRingView>();
+            mouseWindow->addSubview(circularView);
+            mouseWindow->setIgnoresMouseEvents(true);
+            mouseWindow->setCollectionBehavior(platform::CanJoinAllSpaces);
+            mouseWindow->setLevel(platform::ScreenSaverWindowLevel);
+            mouseWindow->orderFrontRegardless();
+        }
+    }
+    auto& pointer = platform::Platform::current().pointer;
+    if (!eventHandlerObject && pointer) {
+        AppDelegate* delegate = this;
+        eventHandlerObject = pointer->addGlobalMonitor(pointerMovedMask, [delegate] {
+            if (AppDelegate::shared() == delegate)
+                delegate->updateRingPosition();
+        });
+    }
+    updateRingPosition();
+}
+
+void AppDelegate::updateRingPosition() {
+    if (!highlightMouseClicksModel.isHighlightMouseClicksEnabled)
+        return;
+    if (mouseWindow) {
+        mouseWindow->setLevel(platform::ScreenSaverWindowLevel);
+        mouseWindow->orderFrontRegardless();
+    }
+    if (!circularView)
+        return;
+    circularView->ringColor = highlightMouseClicksModel.selectedHighlightColor;
+    auto& pointer = platform::Platform::current().pointer;
+    const platform::Point location = pointer ? pointer->mouseLocation() : platform::Point{};
+    const double side = circularViewSize;
+    circularView->setFrame(
+        platform::Rect{{location.x - side / 2, location.y - side / 2}, {side, side}});
+    circularView->setNeedsDisplay(true);
+}
+
+void AppDelegate::highlightMouseClicksEnabled(platform::MenuItem& sender) {
+    if (sender.state != 1) {
+        highlightMouseClicksModel.isHighlightMouseClicksEnabled = true;
+        effects::storeBool(true, keys::HighlightMouseClicksEnabled);
+        applyHighlightMouseClicks();
+        return;
+    }
+    highlightMouseClicksModel.isHighlightMouseClicksEnabled = false;
+    effects::storeBool(false, keys::HighlightMouseClicksEnabled);
+    // Dropping the token removes the monitor, also when no window could be made.
+    eventHandlerObject.reset();
+    if (mouseWindow)
+        mouseWindow->orderOut();
+}
+
+void AppDelegate::highlightColorClicked(platform::MenuItem& sender) {
+    highlightMouseClicksModel.selectedHighlightColor = sender.title;
+    effects::storeString(sender.title, keys::SelectedHighlightColor);
+    applyHighlightMouseClicks();
+}
+
+void AppDelegate::sizeClicked(platform::MenuItem& sender) {
+    highlightMouseClicksModel.selectedSize = sender.title;
+    effects::storeString(sender.title, keys::SelectedSize);
+    applyHighlightMouseClicks();
+}
+
+void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
+    const bool on = highlightMouseClicksModel.isHighlightMouseClicksEnabled;
+    auto& submenu = effects::appendFeatureHeading(mainMenu, "Highlight Mouse Cursor", on);
+    effects::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
+    effects::addSeparator(submenu);
+    effects::addChoiceRows(
+        submenu, highlightMouseClicksModel.availableHighlightColors,
+        "highlightColorClicked:", highlightMouseClicksModel.selectedHighlightColor);
+    effects::addSeparator(submenu);
+    effects::addChoiceRows(submenu, highlightMouseClicksModel.availableSizes,
+                           "sizeClicked:", highlightMouseClicksModel.selectedSize);
+    if (!on)
+        effects::disableRowsExceptEnable(submenu);
+    if (startup)
+        applyHighlightMouseClicks();
+}

@@ -1,0 +1,88 @@
+#include "app/AppDelegate.h"
+#include "effects/EffectSupport.h"
+#include "effects/EffectTables.h"
+#include "effects/FeatureColor.h"
+#include "effects/FeatureMenus.h"
+#include "settings/DVFocusMode.h"
+#include "settings/DVTintScreen.h"
+#include "settings/PreferenceKeys.h"
+#include "ui/DVDialog.h"
+
+void AppDelegate::applyTintScreen() {
+    if (!tintScreenModel.isTintScreenEnabled)
+        return;
+    if (!tintWindow) {
+        if (auto size = effects::mainDisplaySize())
+            tintWindow = effects::makeOverlayWindow(*size, false);
+        if (tintWindow) {
+            tintWindow->setLevel(platform::ScreenSaverWindowLevel);
+            tintWindow->setCollectionBehavior(platform::CanJoinAllSpaces | platform::Stationary);
+            tintWindow->setOpaque(false);
+        }
+    }
+    const double tintAlpha = intensityAlpha(tintScreenModel.selectedIntensity);
+    const auto color = effects::featureColor(
+        tintScreenModel.selectedTintScreenColor, tintScreenModel.selectedCustomTintScreenColor,
+        tintAlpha, platform::Color::black().withAlphaComponent(0.3));
+    if (!tintWindow)
+        return;
+    tintWindow->setBackgroundColor(color);
+    tintWindow->setIgnoresMouseEvents(true);
+    if (tintScreenModel.isTintScreenEnabled)
+        tintWindow->orderFrontRegardless();
+}
+
+void AppDelegate::tintScreenEnabled(platform::MenuItem& sender) {
+    if (sender.state == 1) {
+        tintScreenModel.isTintScreenEnabled = false;
+        effects::storeBool(false, keys::TintScreenEnabled);
+        if (tintWindow)
+            tintWindow->orderOut();
+        return;
+    }
+    if (effects::storedBool(keys::FocusModeEnabled)) {
+        // The re-stacking timer is left to idle; the next menu build stops it.
+        focusModeModel.isFocusModeEnabled = false;
+        effects::storeBool(false, keys::FocusModeEnabled);
+        if (focusWindow)
+            focusWindow->orderOut();
+        if (!effects::storedBool(keys::FocusTintAlertSuppression))
+            DVDialog::shared().showAlertWithSuppression(
+                "", "OK", "Attempt to Activate Conflicting Features!",
+                "Since Focus Mode and Tint Screen cannot exist simultaneously, we have "
+                "automatically disabled Focus Mode.",
+                std::string("Do not show again"));
+    }
+    tintScreenModel.isTintScreenEnabled = true;
+    effects::storeBool(true, keys::TintScreenEnabled);
+    applyTintScreen();
+}
+
+void AppDelegate::tintColorClicked(platform::MenuItem& sender) {
+    chooseFeatureColor(sender, tintScreenModel, keys::SelectedTintScreenColor,
+                       &AppDelegate::applyTintScreen);
+}
+
+void AppDelegate::intensityClicked(platform::MenuItem& sender) {
+    tintScreenModel.selectedIntensity = sender.title;
+    effects::storeString(sender.title, keys::SelectedIntensity);
+    applyTintScreen();
+}
+
+void AppDelegate::buildTintScreenMenu(bool startup) {
+    const bool on = tintScreenModel.isTintScreenEnabled;
+    auto& submenu = effects::appendFeatureHeading(mainMenu, "Tint Screen", on);
+    effects::addEnableRow(submenu, "tintScreenEnabled:", on);
+    effects::addSeparator(submenu);
+    submenu.addItem(platform::MenuItem("Preferences", "displayTintScreenPreferences:"));
+    effects::addSeparator(submenu);
+    effects::addChoiceRows(submenu, tintScreenModel.availableColors,
+                           "tintColorClicked:", tintScreenModel.selectedTintScreenColor);
+    effects::addSeparator(submenu);
+    effects::addChoiceRows(submenu, tintScreenModel.availableIntensities,
+                           "intensityClicked:", tintScreenModel.selectedIntensity);
+    if (!on)
+        effects::disableRowsExceptEnable(submenu);
+    if (startup)
+        applyTintScreen();
+}

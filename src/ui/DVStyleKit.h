@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/Painter.h"
+
+#include <string>
+
+// The program's vector drawings, painted into the current drawing context.
+class DVStyleKit {
+public:
+    // A ring inscribed in frame, one tenth of the frame wide, in the named ring colour (an
+    // unknown name paints black).
+    static void drawRingWithFrame(platform::Painter& painter, platform::Rect frame,
+                                  const std::string& ringColor);
+
+    // The ring's colour for a colour name: the palette's entry, or black.
+    static platform::Color ringPaletteColor(const std::string& ringColor);
+};
