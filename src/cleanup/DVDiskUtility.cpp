@@ -248,11 +248,16 @@ void DVDiskUtility::deleteItem(const std::string& path) const {
     std::string item = withoutTrailingSlashes(path);
     if (item.empty() || item.find_first_not_of('/') == std::string::npos)
         return;
-    auto slash = item.rfind('/');
-    std::string parent = slash == std::string::npos ? "." : item.substr(0, slash);
-    std::string name = slash == std::string::npos ? item : item.substr(slash + 1);
-    if (parent.empty())
-        parent = "/";
+    const std::size_t slash = item.rfind('/');
+    std::string parent;
+    std::string name;
+    if (slash == std::string::npos) {
+        parent.assign(".");
+        name = item;
+    } else {
+        parent.assign(item, 0, slash == 0 ? 1 : slash);
+        name.assign(item, slash + 1, std::string::npos);
+    }
     if (name == "." || name == "..")
         return;
     // The parent may be reached through links: it is where the item lives, not what is removed.

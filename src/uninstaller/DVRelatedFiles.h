@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/Url.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The match keys of one application, derived from its bundle.
+struct RelatedNameKeys {
+    // The names the bundle declares (display, bundle, executable, localised display name) and,
+    // last, the bundle identifier.
+    std::vector<std::string> names;
+    // The identifier's components before the one naming the application, joined with ".".
+    std::optional<std::string> companyPrefix;
+    // The identifier's components from the application's own one to the end.
+    std::optional<std::vector<std::string>> identifierTail;
+
+    bool operator==(const RelatedNameKeys&) const = default;
+};
+
+// The keys lower-cased once, for deciding many names quickly. Empty texts match nothing.
+class RelatedNameMatcher {
+public:
+    explicit RelatedNameMatcher(const RelatedNameKeys& keys);
+    bool matches(std::string_view entryName) const;
+
+private:
+    std::vector<std::string> names_;
+    std::optional<std::string> companyPrefix_;
+    std::vector<std::string> candidates_;
+};
+
+RelatedNameKeys makeRelatedNameKeys(const std::string& bundlePath);
+bool isRelatedName(const std::string& entryName, const RelatedNameKeys& keys);
+
+// The application's bundle followed by the files that belong to it: receipts, preferences,
+// caches, containers, saved state and the like, found by name in a fixed set of folders, one or
+// two levels deep. Only reads the file system.
+std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath);
+
+// The scans the search is made of; each derives the keys from the bundle path.
+std::vector<platform::Url> scanFolder(const std::string& bundlePath, const std::string& folder);
+std::vector<platform::Url> scanLibraryFolder(const std::string& bundlePath,
+                                             const std::string& folder);
+std::vector<platform::Url> scanTwoLevels(const std::string& bundlePath, const std::string& folder,
+                                         bool firstMatchOnly);
+std::vector<platform::Url> scanTemporaryItemFolders(const std::string& bundlePath);
+std::vector<platform::Url> scanHomeDotEntries(const std::string& bundlePath);
+std::vector<platform::Url> findInstallReceipts(const std::string& bundlePath);
+
+// The same scans with keys derived once.
+namespace relatedscan {
+std::vector<platform::Url> scanFolder(const RelatedNameMatcher& keys, const std::string& folder);
+std::vector<platform::Url> scanLibraryFolder(const RelatedNameMatcher& keys,
+                                             const std::string& folder);
+std::vector<platform::Url> scanTwoLevels(const RelatedNameMatcher& keys, const std::string& folder,
+                                         bool firstMatchOnly);
+std::vector<platform::Url> scanTemporaryItemFolders(const RelatedNameMatcher& keys);
+std::vector<platform::Url> scanHomeDotEntries(const RelatedNameMatcher& keys);
+std::vector<platform::Url> findInstallReceipts(const std::optional<std::string>& identifier);
+} // namespace relatedscan
