@@ -82,12 +82,8 @@ std::string readExecutable(const std::string& procDir) {
     const ssize_t n = ::readlink((procDir + "/exe").c_str(), target, sizeof target - 1);
     if (n <= 0)
         return {};
-    std::string path(target, static_cast<std::size_t>(n));
-    // A replaced or removed executable still names the path it ran from.
-    static const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.ends_with(deleted))
-        path.erase(path.size() - deleted.size());
-    return path;
+    // A removed or replaced executable reads "<path> (deleted)": its folders still name the bundle.
+    return std::string(target, static_cast<std::size_t>(n));
 }
 
 std::optional<ProcessRecord> readProcess(pid_t pid, uid_t user) {
