@@ -1,0 +1,342 @@
+#include "platform/UserDefaults.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+using platform::Bytes;
+using platform::Date;
+using platform::PlistArray;
+using platform::PlistDictionary;
+using platform::PlistValue;
+using platform::UserDefaults;
+using testing_support::TempDir;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Sets or clears an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Limits the size of files this process may write, so a write fails with EFBIG (even as root).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+const PlistValue kStoredDate(Date{1767225600.5});
+
+struct StoredKind {
+    const char* name;
+    PlistValue value;
+    bool isBoolTrue, isString, isData, isDate;
+};
+
+const std::vector<StoredKind>& storedKinds() {
+    static const std::vector<StoredKind> kinds{
+        {"bool true", PlistValue(true), true, false, false, false},
+        {"bool false", PlistValue(false), false, false, false, false},
+        {"string", PlistValue("Red Color"), false, true, false, false},
+        {"data", PlistValue(Bytes{1, 2, 3}), false, false, true, false},
+        {"date", kStoredDate, false, false, false, true},
+        {"integer", PlistValue(std::uint64_t{1}), false, false, false, false},
+        {"real", PlistValue(1.0), false, false, false, false},
+        {"array", PlistValue(PlistArray{PlistValue(true)}), false, false, false, false},
+        {"dictionary", PlistValue(PlistDictionary{{"a", PlistValue("b")}}), false, false, false,
+         false},
+    };
+    return kinds;
+}
+
+} // namespace
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir / "config/com.drevalo.Tolvane.plist";
+};
+
+// Each typed read answers only for its own type; anything else reads as false / absent.
+TEST_F(UserDefaultsTest, TypedReadsAnswerOnlyForTheirType) {
+    for (bool restarted : {false, true}) {
+        UserDefaults writer(path);
+        for (const auto& kind : storedKinds())
+            writer.setObject(kind.value, kind.name);
+        UserDefaults fresh(path);
+        UserDefaults& store = restarted ? fresh : writer;
+        for (const auto& kind : storedKinds()) {
+            SCOPED_TRACE(std::string(kind.name) + (restarted ? " after restart" : ""));
+            EXPECT_EQ(store.boolForKey(kind.name), kind.isBoolTrue);
+            EXPECT_EQ(store.stringForKey(kind.name).has_value(), kind.isString);
+            EXPECT_EQ(store.dataForKey(kind.name).has_value(), kind.isData);
+            EXPECT_EQ(store.dateForKey(kind.name).has_value(), kind.isDate);
+            auto object = store.objectForKey(kind.name);
+            ASSERT_TRUE(object);
+            EXPECT_TRUE(*object == kind.value);
+        }
+        EXPECT_FALSE(store.boolForKey("Missing"));
+        EXPECT_FALSE(store.stringForKey("Missing"));
+        EXPECT_FALSE(store.dataForKey("Missing"));
+        EXPECT_FALSE(store.dateForKey("Missing"));
+        EXPECT_FALSE(store.objectForKey("Missing"));
+    }
+}
+
+TEST_F(UserDefaultsTest, ValuesSurviveARestartAndOverwriteInPlace) {
+    {
+        UserDefaults store(path);
+        store.setBool(true, "FocusModeEnabled");
+        store.setObject(PlistValue("Red Color"), "SelectedHighlightColor");
+        store.setObject(PlistValue("Blue Color"), "SelectedHighlightColor");
+        store.setObject(PlistValue(Bytes{9, 8, 7}), "ClipboardContent");
+        store.setObject(kStoredDate, "ReviewPromptNextDate");
+        EXPECT_TRUE(store.lastWriteSucceeded());
+    }
+    UserDefaults store(path);
+    EXPECT_TRUE(store.boolForKey("FocusModeEnabled"));
+    EXPECT_EQ(store.stringForKey("SelectedHighlightColor"), "Blue Color");
+    EXPECT_EQ(store.dataForKey("ClipboardContent"), (Bytes{9, 8, 7}));
+    EXPECT_EQ(store.dateForKey("ReviewPromptNextDate"), *kStoredDate.asDate());
+    // Writing false keeps the key: nothing is ever removed.
+    store.setBool(false, "FocusModeEnabled");
+    UserDefaults again(path);
+    ASSERT_TRUE(again.objectForKey("FocusModeEnabled"));
+    EXPECT_FALSE(again.boolForKey("FocusModeEnabled"));
+}
+
+TEST_F(UserDefaultsTest, MissingFileIsAnEmptyStoreAndTheFirstSetCreatesPrivateFolders) {
+    const std::string deep = dir / "a/b/com.drevalo.Tolvane.plist";
+    UserDefaults store(deep);
+    EXPECT_FALSE(store.objectForKey("FocusModeEnabled"));
+    EXPECT_FALSE(exists(dir / "a")); // reading creates nothing
+    store.setBool(true, "FocusModeEnabled");
+    EXPECT_TRUE(store.lastWriteSucceeded());
+    EXPECT_EQ(modeOf(dir / "a"), 0700u);
+    EXPECT_EQ(modeOf(dir / "a/b"), 0700u);
+    EXPECT_EQ(modeOf(deep), 0600u);
+    EXPECT_EQ(entriesOf(dir / "a/b"), std::vector<std::string>{"com.drevalo.Tolvane.plist"});
+    // The file is a binary property list with a dictionary at its root.
+    EXPECT_EQ(readAll(deep).rfind("bplist00", 0), 0u);
+    auto root = platform::plist::readFile(deep);
+    ASSERT_TRUE(root && root->asDictionary());
+}
+
+struct CorruptCase {
+    const char* name;
+    std::string contents;
+};
+
+// A file that is not a dictionary property list is kept aside byte for byte, the store starts
+// empty, and the next set writes a good file.
+TEST_F(UserDefaultsTest, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
+    const Bytes good = *platform::plist::encodeBinary(
+        PlistValue(PlistDictionary{{"FocusModeEnabled", PlistValue(true)}}));
+    const std::string goodText(good.begin(), good.end());
+    const auto xmlArray = *platform::plist::encodeXml(PlistValue(PlistArray{PlistValue(true)}));
+    const auto binaryString = *platform::plist::encodeBinary(PlistValue("FocusModeEnabled"));
+    const std::vector<CorruptCase> cases{
+        {"garbage", "this is not a property list\n"},
+        {"empty file", ""},
+        {"truncated", goodText.substr(0, goodText.size() / 2)},
+        {"array at the root", xmlArray},
+        {"string at the root", std::string(binaryString.begin(), binaryString.end())},
+        {"binary zeros", std::string(300, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string file = folder / "com.drevalo.Tolvane.plist";
+        folder.writeFile("com.drevalo.Tolvane.plist", c.contents);
+        const std::time_t before = std::time(nullptr);
+        UserDefaults store(file);
+        const std::time_t after = std::time(nullptr);
+        EXPECT_FALSE(store.objectForKey("FocusModeEnabled"));
+        EXPECT_FALSE(exists(file));
+        auto names = entriesOf(folder.path());
+        ASSERT_EQ(names.size(), 1u);
+        const std::string prefix = "com.drevalo.Tolvane.plist.corrupt-";
+        ASSERT_EQ(names[0].rfind(prefix, 0), 0u) << names[0];
+        const long stamp = std::atol(names[0].c_str() + prefix.size());
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after);
+        EXPECT_EQ(readAll(folder / names[0]), c.contents);
+
+        store.setBool(true, "TintScreenEnabled");
+        EXPECT_TRUE(store.lastWriteSucceeded());
+        EXPECT_TRUE(UserDefaults(file).boolForKey("TintScreenEnabled"));
+    }
+}
+
+TEST_F(UserDefaultsTest, SecondCorruptionInTheSameSecondDoesNotOverwriteTheFirst) {
+    const std::string file = dir.writeFile("com.drevalo.Tolvane.plist", "first");
+    UserDefaults{file};
+    dir.writeFile("com.drevalo.Tolvane.plist", "second");
+    UserDefaults{file};
+    auto names = entriesOf(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    std::vector<std::string> kept{readAll(dir / names[0]), readAll(dir / names[1])};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(UserDefaultsTest, FailedWriteKeepsTheValueInMemoryAndTheOldFileIntact) {
+    UserDefaults store(path);
+    store.setObject(PlistValue("Red Color"), "SelectedDimColor");
+    ASSERT_TRUE(store.lastWriteSucceeded());
+    const std::string before = readAll(path);
+    const Bytes large(64 * 1024, 0xAB);
+    {
+        ScopedFileSizeLimit limit(4096);
+        store.setObject(PlistValue(large), "ClipboardContent");
+        EXPECT_FALSE(store.lastWriteSucceeded());
+    }
+    EXPECT_EQ(store.dataForKey("ClipboardContent"), large);
+    EXPECT_EQ(readAll(path), before);
+    // No half-written temporary is left next to the store.
+    EXPECT_EQ(entriesOf(dir / "config"), std::vector<std::string>{"com.drevalo.Tolvane.plist"});
+    EXPECT_FALSE(UserDefaults(path).dataForKey("ClipboardContent"));
+
+    // The next successful write carries the value that could not be written before.
+    store.setBool(true, "ClipboardEnabled");
+    EXPECT_TRUE(store.lastWriteSucceeded());
+    EXPECT_EQ(UserDefaults(path).dataForKey("ClipboardContent"), large);
+}
+
+TEST_F(UserDefaultsTest, UnreachableFolderFailsTheWriteWithoutTouchingAnything) {
+    const std::string blocker = dir.writeFile("blocker", "a file, not a folder");
+    UserDefaults store(blocker + "/sub/com.drevalo.Tolvane.plist");
+    store.setBool(true, "FocusModeEnabled");
+    EXPECT_FALSE(store.lastWriteSucceeded());
+    EXPECT_TRUE(store.boolForKey("FocusModeEnabled"));
+    EXPECT_EQ(readAll(blocker), "a file, not a folder");
+
+    UserDefaults nowhere("");
+    nowhere.setBool(true, "FocusModeEnabled");
+    EXPECT_FALSE(nowhere.lastWriteSucceeded());
+    EXPECT_TRUE(nowhere.boolForKey("FocusModeEnabled"));
+}
+
+TEST_F(UserDefaultsTest, LeftoverTemporariesOfADeadWriterAreRemoved) {
+    UserDefaults(path).setBool(true, "FocusModeEnabled");
+    const std::string folder = dir / "config";
+    const std::string stale = dir.writeFile("config/com.drevalo.Tolvane.plist.tmp-AbC123", "old");
+    const std::string fresh = dir.writeFile("config/com.drevalo.Tolvane.plist.tmp-XyZ789", "new");
+    const std::string foreign = dir.writeFile("config/other.plist.tmp-AbC123", "not ours");
+    const std::string link = dir.makeSymlink("config/com.drevalo.Tolvane.plist.tmp-LnK000", stale);
+    const timeval hourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    for (const auto& p : {stale, foreign})
+        utimes(p.c_str(), hourAgo);
+    lutimes(link.c_str(), hourAgo);
+
+    UserDefaults store(path);
+    EXPECT_TRUE(store.boolForKey("FocusModeEnabled"));
+    EXPECT_FALSE(exists(stale));
+    EXPECT_TRUE(exists(fresh)); // may belong to a writer that is still running
+    EXPECT_TRUE(exists(foreign));
+    EXPECT_TRUE(exists(link));
+}
+
+struct PathCase {
+    const char* name;
+    const char* xdgConfigHome;
+    const char* home;
+    std::string expected;
+};
+
+TEST(UserDefaultsPath, FollowsXdgConfigHomeThenHome) {
+    const std::vector<PathCase> cases{
+        {"xdg set", "/x/conf", "/home/u", "/x/conf/com.drevalo.Tolvane.plist"},
+        {"xdg relative is ignored", "conf", "/home/u", "/home/u/.config/com.drevalo.Tolvane.plist"},
+        {"xdg empty is ignored", "", "/home/u", "/home/u/.config/com.drevalo.Tolvane.plist"},
+        {"xdg unset", nullptr, "/home/u", "/home/u/.config/com.drevalo.Tolvane.plist"},
+        {"home with a trailing slash", nullptr, "/home/u/",
+         "/home/u/.config/com.drevalo.Tolvane.plist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(UserDefaults::defaultFilePath(), c.expected);
+    }
+    // Without a usable HOME the user database's home folder is used, never a relative path.
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv home("HOME", "relative");
+    const std::string fallback = UserDefaults::defaultFilePath();
+    if (!fallback.empty()) {
+        EXPECT_EQ(fallback.front(), '/');
+    }
+}
