@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/Window.h"
+
+#include <functional>
+#include <memory>
+
+namespace platform::qtbackend {
+
+// Makes the program's overlay windows: Qt top-level widgets, override-redirect on X11.
+class QtWindowFactory : public platform::WindowFactory {
+public:
+    bool isAvailable() const override;
+    std::unique_ptr<Window> createWindow(Rect contentRect, unsigned styleMask, int backing,
+                                         bool defer) override;
+};
+
+} // namespace platform::qtbackend

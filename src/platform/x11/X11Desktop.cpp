@@ -1,0 +1,226 @@
+#include "platform/x11/X11Desktop.h"
+
+#include "platform/x11/X11Stack.h"
+#include "platform/x11/XcbConnection.h"
+
+#include <xcb/res.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace platform::x11 {
+
+namespace {
+
+std::optional<pid_t> pidOfReply(XcbConnection& c, xcb_res_query_client_ids_cookie_t cookie) {
+    auto reply = c.wait<xcb_res_query_client_ids_reply>(cookie);
+    if (!reply)
+        return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it))
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length >= 4)
+            return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
+    return std::nullopt;
+}
+
+xcb_res_query_client_ids_cookie_t sendPid(XcbConnection& c, xcb_window_t w) {
+    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return c.send(xcb_res_query_client_ids(c.get(), 1, &spec));
+}
+
+} // namespace
+
+X11Desktop::X11Desktop() : connection_(XcbConnection::open()) {}
+
+X11Desktop::~X11Desktop() = default;
+
+bool X11Desktop::isAvailable() const {
+    return connection_ && !xcb_connection_has_error(connection_->get());
+}
+
+std::map<pid_t, ActivationPolicy> X11Desktop::readPolicies() const {
+    std::map<pid_t, ActivationPolicy> policies;
+    XcbConnection& c = *connection_;
+    c.internAtoms({"_NET_CLIENT_LIST", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                   "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_PID"});
+    const bool resource = c.hasResourceExtension();
+    auto listCookie = c.send(xcb_get_property(c.get(), 0, c.root(), c.atom("_NET_CLIENT_LIST"),
+                                              XCB_ATOM_WINDOW, 0, 4096));
+    auto treeCookie = c.send(xcb_query_tree(c.get(), c.root()));
+    auto list = c.wait<xcb_get_property_reply>(listCookie);
+    auto tree = c.wait<xcb_query_tree_reply>(treeCookie);
+    const bool haveList = list && list->type == XCB_ATOM_WINDOW;
+    std::vector<uint32_t> clients = propertyValues32(list.get());
+    std::vector<xcb_window_t> tops;
+    if (tree) {
+        const xcb_window_t* k = xcb_query_tree_children(tree.get());
+        tops.assign(k, k + xcb_query_tree_children_length(tree.get()));
+    }
+
+    struct Probe {
+        xcb_window_t window;
+        bool topLevel;
+        xcb_get_window_attributes_cookie_t attributes{};
+        xcb_get_property_cookie_t type{}, state{}, netPid{};
+        xcb_res_query_client_ids_cookie_t pid{};
+    };
+    std::vector<Probe> probes;
+    auto probe = [&](xcb_window_t w, bool topLevel) {
+        Probe p{w, topLevel};
+        if (topLevel)
+            p.attributes = c.send(xcb_get_window_attributes(c.get(), w));
+        if (!topLevel || !haveList) {
+            p.type = c.send(xcb_get_property(c.get(), 0, w, c.atom("_NET_WM_WINDOW_TYPE"),
+                                             XCB_ATOM_ATOM, 0, 64));
+            p.state = c.send(
+                xcb_get_property(c.get(), 0, w, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64));
+        }
+        p.netPid =
+            c.send(xcb_get_property(c.get(), 0, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1));
+        if (resource)
+            p.pid = sendPid(c, w);
+        probes.push_back(p);
+    };
+    for (uint32_t client : clients)
+        probe(client, false);
+    for (xcb_window_t top : tops)
+        probe(top, true);
+
+    const pid_t self = getpid();
+    const xcb_atom_t normal = c.atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t skipTaskbar = c.atom("_NET_WM_STATE_SKIP_TASKBAR");
+    for (Probe& p : probes) {
+        bool viewable = true, overrideRedirect = false;
+        if (p.topLevel) {
+            auto a = c.wait<xcb_get_window_attributes_reply>(p.attributes);
+            viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                       a->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+            overrideRedirect = a && a->override_redirect;
+        }
+        std::vector<uint32_t> types, states;
+        if (!p.topLevel || !haveList) {
+            auto type = c.wait<xcb_get_property_reply>(p.type);
+            auto state = c.wait<xcb_get_property_reply>(p.state);
+            types = propertyValues32(type.get());
+            states = propertyValues32(state.get());
+        }
+        auto netPid = c.wait<xcb_get_property_reply>(p.netPid);
+        std::optional<pid_t> pid;
+        if (resource)
+            pid = pidOfReply(c, p.pid);
+        if (!pid) {
+            auto values = propertyValues32(netPid.get());
+            if (!values.empty() && values[0] > 0)
+                pid = static_cast<pid_t>(values[0]);
+        }
+        if (!pid || !viewable)
+            continue;
+        // The program's own overlays never make it an application with windows.
+        if (overrideRedirect && *pid == self)
+            continue;
+        const bool ordinary = (types.empty() || types.front() == normal) &&
+                              std::find(states.begin(), states.end(), skipTaskbar) == states.end();
+        const bool taskbarWindow = !overrideRedirect && ordinary && (!p.topLevel || !haveList);
+        ActivationPolicy& policy =
+            policies.try_emplace(*pid, ActivationPolicy::Accessory).first->second;
+        if (taskbarWindow)
+            policy = ActivationPolicy::Regular;
+    }
+    return policies;
+}
+
+ActivationPolicy X11Desktop::activationPolicyOf(pid_t pid) const {
+    if (!isAvailable() || pid <= 0)
+        return ActivationPolicy::Prohibited;
+    std::lock_guard lock(mutex_);
+    std::map<pid_t, ActivationPolicy> fresh;
+    const std::map<pid_t, ActivationPolicy>* policies = nullptr;
+    if (policies_) {
+        policies = &*policies_;
+    } else if (QCoreApplication::instance()) {
+        policies_ = readPolicies();
+        policies = &*policies_;
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+            std::lock_guard l(mutex_);
+            policies_.reset();
+        });
+    } else {
+        fresh = readPolicies();
+        policies = &fresh;
+    }
+    auto found = policies->find(pid);
+    return found == policies->end() ? ActivationPolicy::Prohibited : found->second;
+}
+
+std::optional<pid_t> X11Desktop::activeWindowPid() const {
+    if (!isAvailable())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    XcbConnection& c = *connection_;
+    auto active = c.wait<xcb_get_property_reply>(c.send(xcb_get_property(
+        c.get(), 0, c.root(), c.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1)));
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (active && active->type == XCB_ATOM_WINDOW) {
+        auto values = propertyValues32(active.get());
+        if (!values.empty())
+            window = values[0];
+    } else {
+        // No window manager tells: the window with the input focus.
+        auto focus = c.wait<xcb_get_input_focus_reply>(c.send(xcb_get_input_focus(c.get())));
+        if (focus && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != c.root())
+            window = focus->focus;
+    }
+    if (window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    if (auto pid = windowOwnerPid(c, window))
+        return pid;
+    auto netPid = c.wait<xcb_get_property_reply>(c.send(
+        xcb_get_property(c.get(), 0, window, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1)));
+    auto values = propertyValues32(netPid.get());
+    if (!values.empty() && values[0] > 0)
+        return static_cast<pid_t>(values[0]);
+    return std::nullopt;
+}
+
+void X11Desktop::onCurrentDesktopChanged(std::function<void()> handler) {
+    desktopChanged_ = std::move(handler);
+    if (events_ || !QCoreApplication::instance())
+        return;
+    // A private connection: its event mask on the root window is its own.
+    events_ = XcbConnection::open();
+    if (!events_)
+        return;
+    events_->atom("_NET_CURRENT_DESKTOP");
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(events_->get(), events_->root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(events_->get());
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(events_->get()),
+                                                  QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readDesktopEvents(); });
+    readDesktopEvents();
+}
+
+void X11Desktop::readDesktopEvents() {
+    if (!events_)
+        return;
+    const xcb_atom_t current = events_->atom("_NET_CURRENT_DESKTOP");
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(events_->get())) {
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            auto* note = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (note->window == events_->root() && note->atom == current)
+                changed = true;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(events_->get()))
+        notifier_->setEnabled(false);
+    if (changed && desktopChanged_)
+        desktopChanged_();
+}
+
+} // namespace platform::x11

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/linux/LinuxWorkspace.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+class QSocketNotifier;
+
+namespace platform::x11 {
+
+class XcbConnection;
+
+// What the X server and its EWMH window manager tell about applications: an application with
+// an ordinary window in the taskbar is Regular, one with only other windows Accessory, one
+// without windows Prohibited; the active window's owner; changes of the current desktop.
+class X11Desktop : public platform::linuxbackend::DesktopInfoProvider {
+public:
+    X11Desktop();
+    ~X11Desktop() override;
+
+    bool isAvailable() const;
+    ActivationPolicy activationPolicyOf(pid_t pid) const override;
+    std::optional<pid_t> activeWindowPid() const override;
+    void onCurrentDesktopChanged(std::function<void()> handler) override;
+
+private:
+    std::map<pid_t, ActivationPolicy> readPolicies() const;
+    void readDesktopEvents();
+
+    std::unique_ptr<XcbConnection> connection_;
+    // Callers ask once per running process in a row: one reading of the windows serves the
+    // whole row, and is dropped when the event loop runs again.
+    mutable std::mutex mutex_;
+    mutable std::optional<std::map<pid_t, ActivationPolicy>> policies_;
+
+    std::unique_ptr<XcbConnection> events_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void()> desktopChanged_;
+};
+
+} // namespace platform::x11

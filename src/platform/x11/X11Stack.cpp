@@ -1,0 +1,270 @@
+#include "platform/x11/X11Stack.h"
+
+#include <xcb/randr.h>
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform::x11 {
+
+namespace {
+
+xcb_get_property_cookie_t getProperty(XcbConnection& c, xcb_window_t w, xcb_atom_t property,
+                                      xcb_atom_t type, uint32_t longLength) {
+    return c.send(xcb_get_property(c.get(), 0, w, property, type, 0, longLength));
+}
+
+xcb_res_query_client_ids_cookie_t queryPid(XcbConnection& c, xcb_window_t w) {
+    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return c.send(xcb_res_query_client_ids(c.get(), 1, &spec));
+}
+
+std::optional<pid_t> pidFrom(const xcb_res_query_client_ids_reply_t* reply) {
+    if (!reply)
+        return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            it.data->length >= 4) {
+            uint32_t pid = *xcb_res_client_id_value_value(it.data);
+            if (pid > 0)
+                return static_cast<pid_t>(pid);
+        }
+    }
+    return std::nullopt;
+}
+
+struct MonitorCookies {
+    bool hasMonitors = false;
+    xcb_randr_get_monitors_cookie_t monitors{};
+    xcb_get_geometry_cookie_t rootGeometry{};
+};
+
+MonitorCookies sendMainDisplay(XcbConnection& c) {
+    MonitorCookies cookies;
+    cookies.hasMonitors = c.hasMonitors();
+    if (cookies.hasMonitors)
+        cookies.monitors = c.send(xcb_randr_get_monitors(c.get(), c.root(), 1));
+    cookies.rootGeometry = c.send(xcb_get_geometry(c.get(), c.root()));
+    return cookies;
+}
+
+XRect collectMainDisplay(XcbConnection& c, const MonitorCookies& cookies) {
+    std::optional<XRect> first;
+    std::optional<XRect> primary;
+    if (cookies.hasMonitors) {
+        if (auto reply = c.wait<xcb_randr_get_monitors_reply>(cookies.monitors)) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+                 xcb_randr_monitor_info_next(&it)) {
+                XRect r{it.data->x, it.data->y, it.data->width, it.data->height};
+                if (r.width <= 0 || r.height <= 0)
+                    continue;
+                if (!first)
+                    first = r;
+                if (it.data->primary && !primary)
+                    primary = r;
+            }
+        }
+    }
+    XRect root{0, 0, c.screen()->width_in_pixels, c.screen()->height_in_pixels};
+    if (auto g = c.wait<xcb_get_geometry_reply>(cookies.rootGeometry))
+        root = XRect{0, 0, g->width, g->height};
+    return primary ? *primary : first ? *first : root;
+}
+
+} // namespace
+
+std::optional<pid_t> windowOwnerPid(XcbConnection& c, xcb_window_t window) {
+    if (!window || !c.hasResourceExtension())
+        return std::nullopt;
+    auto reply = c.wait<xcb_res_query_client_ids_reply>(queryPid(c, window));
+    return pidFrom(reply.get());
+}
+
+XRect mainDisplayRect(XcbConnection& c) {
+    auto cookies = sendMainDisplay(c);
+    return collectMainDisplay(c, cookies);
+}
+
+std::optional<Stack> readStack(XcbConnection& c, StackDetail detail) {
+    c.internAtoms({"WM_STATE", "_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING",
+                   "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_PID"});
+    const xcb_atom_t wmState = c.atom("WM_STATE");
+    const xcb_atom_t utf8 = c.atom("UTF8_STRING");
+
+    // Round 1: the root's children, the managed clients, the main display.
+    auto treeCookie = c.send(xcb_query_tree(c.get(), c.root()));
+    auto clientsCookie =
+        getProperty(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
+    auto displayCookies = sendMainDisplay(c);
+
+    auto tree = c.wait<xcb_query_tree_reply>(treeCookie);
+    auto clientsReply = c.wait<xcb_get_property_reply>(clientsCookie);
+    XRect mainDisplay = collectMainDisplay(c, displayCookies);
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    const bool haveClientList = clientsReply && clientsReply->type == XCB_ATOM_WINDOW;
+    std::vector<uint32_t> clients = propertyValues32(clientsReply.get());
+
+    // Round 2: state and geometry of every top-level; the parents of managed clients (a
+    // reparenting window manager puts each in a frame) or, without a client list, the children
+    // of each top-level.
+    struct Top {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_get_property_cookie_t wmState;
+        xcb_query_tree_cookie_t tree;
+    };
+    std::vector<Top> tops(count);
+    for (int i = 0; i < count; ++i) {
+        tops[i].attributes = c.send(xcb_get_window_attributes(c.get(), children[i]));
+        tops[i].geometry = c.send(xcb_get_geometry(c.get(), children[i]));
+        tops[i].wmState = getProperty(c, children[i], wmState, wmState, 0);
+        if (!haveClientList)
+            tops[i].tree = c.send(xcb_query_tree(c.get(), children[i]));
+    }
+    std::vector<xcb_query_tree_cookie_t> clientTrees;
+    if (haveClientList)
+        for (uint32_t client : clients)
+            clientTrees.push_back(c.send(xcb_query_tree(c.get(), client)));
+
+    std::vector<StackEntry> entries;
+    entries.reserve(count);
+    std::unordered_map<xcb_window_t, size_t> entryOfFrame;
+    std::vector<std::vector<xcb_window_t>> frameChildren;
+    for (int i = 0; i < count; ++i) {
+        auto attributes = c.wait<xcb_get_window_attributes_reply>(tops[i].attributes);
+        auto geometry = c.wait<xcb_get_geometry_reply>(tops[i].geometry);
+        auto state = c.wait<xcb_get_property_reply>(tops[i].wmState);
+        Reply<xcb_query_tree_reply_t> subtree;
+        if (!haveClientList)
+            subtree = c.wait<xcb_query_tree_reply>(tops[i].tree);
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        StackEntry entry;
+        entry.frame = children[i];
+        entry.client = children[i];
+        entry.overrideRedirect = attributes->override_redirect;
+        entry.managed = state && state->type == wmState;
+        const int border = geometry->border_width;
+        entry.bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
+                             geometry->height + 2 * border};
+        entryOfFrame[entry.frame] = entries.size();
+        std::vector<xcb_window_t> kids;
+        if (subtree && !entry.managed && !entry.overrideRedirect) {
+            const xcb_window_t* k = xcb_query_tree_children(subtree.get());
+            kids.assign(k, k + xcb_query_tree_children_length(subtree.get()));
+        }
+        frameChildren.push_back(std::move(kids));
+        entries.push_back(std::move(entry));
+    }
+
+    if (haveClientList) {
+        // A client's parent is its frame; deeper nesting is followed a few levels up.
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> pending; // client, ancestor
+        for (size_t i = 0; i < clientTrees.size(); ++i) {
+            auto reply = c.wait<xcb_query_tree_reply>(clientTrees[i]);
+            if (reply)
+                pending.emplace_back(clients[i], reply->parent);
+        }
+        for (int depth = 0; depth < 4 && !pending.empty(); ++depth) {
+            std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> next;
+            for (auto [client, ancestor] : pending) {
+                auto found = entryOfFrame.find(ancestor == c.root() ? client : ancestor);
+                if (found != entryOfFrame.end()) {
+                    entries[found->second].client = client;
+                    entries[found->second].managed = true;
+                } else if (ancestor != c.root() && ancestor != XCB_WINDOW_NONE) {
+                    next.emplace_back(client, c.send(xcb_query_tree(c.get(), ancestor)));
+                }
+            }
+            pending.clear();
+            for (auto& [client, cookie] : next)
+                if (auto reply = c.wait<xcb_query_tree_reply>(cookie))
+                    pending.emplace_back(client, reply->parent);
+        }
+    } else {
+        // No client list: the client is the child of a frame that carries WM_STATE.
+        std::vector<std::pair<size_t, std::vector<xcb_get_property_cookie_t>>> probes;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (frameChildren[i].empty())
+                continue;
+            std::vector<xcb_get_property_cookie_t> cookies;
+            for (xcb_window_t kid : frameChildren[i])
+                cookies.push_back(getProperty(c, kid, wmState, wmState, 0));
+            probes.emplace_back(i, std::move(cookies));
+        }
+        for (auto& [i, cookies] : probes) {
+            for (size_t k = 0; k < cookies.size(); ++k) {
+                auto reply = c.wait<xcb_get_property_reply>(cookies[k]);
+                if (reply && reply->type == wmState && !entries[i].managed) {
+                    entries[i].client = frameChildren[i][k];
+                    entries[i].managed = true;
+                }
+            }
+        }
+    }
+
+    // Last round: what each client says of itself.
+    const bool resource = c.hasResourceExtension();
+    struct Details {
+        xcb_get_property_cookie_t netName, wmName, type, state, netPid;
+        xcb_res_query_client_ids_cookie_t pid;
+        bool full = false;
+        bool owner = false;
+    };
+    std::vector<Details> details(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const xcb_window_t w = entries[i].client;
+        Details& d = details[i];
+        d.full = detail == StackDetail::Full;
+        d.owner = resource && (d.full || entries[i].overrideRedirect);
+        if (d.full) {
+            d.netName = getProperty(c, w, c.atom("_NET_WM_NAME"), utf8, 1024);
+            d.wmName = getProperty(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
+            d.type = getProperty(c, w, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64);
+            d.state = getProperty(c, w, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
+            d.netPid = getProperty(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
+        }
+        if (d.owner)
+            d.pid = queryPid(c, w);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Details& d = details[i];
+        StackEntry& e = entries[i];
+        if (d.full) {
+            auto netName = c.wait<xcb_get_property_reply>(d.netName);
+            auto wmName = c.wait<xcb_get_property_reply>(d.wmName);
+            auto type = c.wait<xcb_get_property_reply>(d.type);
+            auto state = c.wait<xcb_get_property_reply>(d.state);
+            auto netPid = c.wait<xcb_get_property_reply>(d.netPid);
+            if (netName && netName->type == utf8)
+                e.name = propertyText(netName.get(), utf8);
+            else if (wmName && wmName->type != XCB_ATOM_NONE)
+                e.name = propertyText(wmName.get(), utf8);
+            for (uint32_t a : propertyValues32(type.get()))
+                e.types.push_back(a);
+            for (uint32_t a : propertyValues32(state.get()))
+                e.states.push_back(a);
+            auto pids = propertyValues32(netPid.get());
+            if (!pids.empty() && pids[0] > 0)
+                e.pid = static_cast<pid_t>(pids[0]);
+        }
+        if (d.owner) {
+            auto reply = c.wait<xcb_res_query_client_ids_reply>(d.pid);
+            // The server knows the connection's pid; _NET_WM_PID is only what the client says.
+            if (auto pid = pidFrom(reply.get()))
+                e.pid = pid;
+        }
+    }
+
+    std::reverse(entries.begin(), entries.end());
+    return Stack{std::move(entries), mainDisplay};
+}
+
+} // namespace platform::x11
