@@ -43,16 +43,64 @@ std::optional<std::string> readSmallFile(const std::string& path) {
     return contents;
 }
 
+// Reads a file of /proc in as few calls as it allows: a short read is its end.
+std::optional<std::string> readProcFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string contents;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        contents.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof buffer || contents.size() > (1u << 16))
+            break;
+    }
+    ::close(fd);
+    return contents;
+}
+
+// The value of a "Key:\tvalue" line of /proc/<pid>/status.
+std::optional<std::string> statusField(const std::string& status, const std::string& key) {
+    const std::string marker = key + ":";
+    std::size_t at = 0;
+    if (!status.starts_with(marker)) {
+        at = status.find("\n" + marker);
+        if (at == std::string::npos)
+            return std::nullopt;
+        ++at;
+    }
+    at += marker.size();
+    const auto end = status.find('\n', at);
+    const auto first = status.find_first_not_of(" \t", at);
+    if (first == std::string::npos || (end != std::string::npos && first >= end))
+        return std::string();
+    return status.substr(first, end == std::string::npos ? std::string::npos : end - first);
+}
+
 std::optional<uid_t> realUid(const std::string& status) {
-    const auto at = status.find("\nUid:");
-    if (at == std::string::npos)
+    const auto field = statusField(status, "Uid");
+    if (!field || field->empty() || (*field)[0] < '0' || (*field)[0] > '9')
         return std::nullopt;
-    const char* start = status.c_str() + at + 5;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(start, &end, 10);
-    if (end == start)
-        return std::nullopt;
-    return static_cast<uid_t>(value);
+    return static_cast<uid_t>(std::strtoul(field->c_str(), nullptr, 10));
+}
+
+// The status file shows the command name with "\n" and "\\" escaped.
+std::string unescapedName(const std::string& name) {
+    std::string text;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size() && (name[i + 1] == 'n' || name[i + 1] == '\\')) {
+            text += name[i + 1] == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            text += name[i];
+        }
+    }
+    return text;
 }
 
 struct StatLine {
@@ -88,14 +136,23 @@ std::string readExecutable(const std::string& procDir) {
 
 std::optional<ProcessRecord> readProcess(pid_t pid, uid_t user) {
     const std::string dir = "/proc/" + std::to_string(pid);
-    const auto status = readSmallFile(dir + "/status");
+    const auto status = readProcFile(dir + "/status");
     if (!status || realUid(*status) != user)
         return std::nullopt;
-    const auto stat = readSmallFile(dir + "/stat");
-    const auto line = stat ? parseStat(*stat) : std::nullopt;
-    if (!line || (line->flags & kKernelThreadFlag))
-        return std::nullopt;
-    return ProcessRecord{pid, line->command, readExecutable(dir)};
+    std::string command;
+    // Kernels since 6.x say in status whether it is a kernel thread; older ones only in stat.
+    if (const auto kthread = statusField(*status, "Kthread")) {
+        if (*kthread != "0")
+            return std::nullopt;
+        command = unescapedName(statusField(*status, "Name").value_or(""));
+    } else {
+        const auto stat = readProcFile(dir + "/stat");
+        const auto line = stat ? parseStat(*stat) : std::nullopt;
+        if (!line || (line->flags & kKernelThreadFlag))
+            return std::nullopt;
+        command = line->command;
+    }
+    return ProcessRecord{pid, std::move(command), readExecutable(dir)};
 }
 
 std::optional<pid_t> pidFromName(const char* name) {
