@@ -1,2 +1,67 @@
-// Placeholder until the application shell lands.
-int main() { return 0; }
+#include "app/AppDelegate.h"
+#include "platform/Platform.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/DBusDistributedNotifications.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/PosixUserDatabase.h"
+#include "platform/linux/SessionBus.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/qt/QtModalUI.h"
+#include "platform/qt/QtScreens.h"
+#include "platform/qt/QtStatusItem.h"
+#include "platform/qt/QtTimers.h"
+#include "platform/x11/X11WindowServer.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+std::shared_ptr<platform::Platform> makePlatform() {
+    namespace lnx = platform::linuxbackend;
+    namespace qt = platform::qtbackend;
+    auto p = std::make_shared<platform::Platform>();
+    p->defaults =
+        std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath());
+    p->modalUI = std::make_shared<qt::QtModalUI>();
+    p->statusBar = std::make_shared<qt::QtStatusBar>();
+    p->application = std::make_shared<qt::QtApplication>();
+    p->timers = std::make_shared<qt::QtTimers>();
+    p->mainQueue = std::make_shared<qt::QtMainQueue>();
+    p->clock = std::make_shared<lnx::SystemClock>();
+    p->screens = std::make_shared<qt::QtScreens>();
+    p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
+    p->workspace = std::make_shared<lnx::LinuxWorkspace>();
+    p->userDatabase = std::make_shared<lnx::PosixUserDatabase>();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto windowServer = std::make_shared<platform::x11::X11WindowServer>();
+        if (windowServer->isAvailable())
+            p->windowServer = windowServer;
+    }
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The images live in a static library, whose resources are not registered on their own.
+    Q_INIT_RESOURCE(resources);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tolvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
+    QApplication::setDesktopFileName(QStringLiteral("tolvane"));
+    // A tray program lives on with no window open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second start leaves the running program alone.
+    if (!platform::linuxbackend::claimSingleInstance("com.drevalo.Tolvane"))
+        return 0;
+
+    platform::Platform::install(makePlatform());
+
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    return app.exec();
+}

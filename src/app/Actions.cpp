@@ -1,0 +1,47 @@
+#include "app/AppDelegate.h"
+
+#include "platform/Application.h"
+#include "platform/Platform.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+using Handler = std::function<void(AppDelegate&, platform::MenuItem&)>;
+
+// Every menu action the program answers, by its action name.
+const std::map<std::string, Handler>& actionTable() {
+    static const std::map<std::string, Handler> table = {
+        {"terminate:",
+         [](AppDelegate&, platform::MenuItem&) {
+             if (auto& application = platform::Platform::current().application)
+                 application->terminate();
+         }},
+        {"tintScreenEnabled:", &AppDelegate::tintScreenEnabled},
+        {"tintColorClicked:", &AppDelegate::tintColorClicked},
+        {"intensityClicked:", &AppDelegate::intensityClicked},
+        {"focusModeEnabled:", &AppDelegate::focusModeEnabled},
+        {"focusModeClicked:", &AppDelegate::focusModeClicked},
+        {"opacityClicked:", &AppDelegate::opacityClicked},
+        {"hideDesktopIconsEnabled:", &AppDelegate::hideDesktopIconsEnabled},
+        {"highlightMouseClicksEnabled:", &AppDelegate::highlightMouseClicksEnabled},
+        {"highlightColorClicked:", &AppDelegate::highlightColorClicked},
+        {"sizeClicked:", &AppDelegate::sizeClicked},
+    };
+    return table;
+}
+
+} // namespace
+
+bool AppDelegate::performAction(platform::MenuItem& sender) {
+    if (sender.action.empty())
+        return false;
+    const auto& table = actionTable();
+    auto entry = table.find(sender.action);
+    if (entry == table.end())
+        return false;
+    entry->second(*this, sender);
+    return true;
+}

@@ -1,0 +1,123 @@
+#include "app/AppDelegate.h"
+
+#include "platform/Application.h"
+#include "platform/DistributedNotifications.h"
+#include "platform/Platform.h"
+#include "platform/UserDefaults.h"
+#include "settings/DVClearClipboardFormatting.h"
+#include "settings/DVFocusMode.h"
+#include "settings/DVTintScreen.h"
+#include "settings/PreferenceKeys.h"
+#include "ui/DVDialog.h"
+#include "uninstaller/DVUninstaller.h"
+
+namespace {
+
+AppDelegate* liveDelegate = nullptr;
+
+constexpr const char* launcherBundleIdentifier = "com.drevalo.LauncherApplication";
+// Left-mouse-up (4) and right-mouse-up (16): either button opens the menu.
+constexpr unsigned statusItemActionMask = 20;
+constexpr double squareStatusItemLength = -2;
+
+std::unique_ptr<platform::StatusItem> makeStatusItem() {
+    auto& bar = platform::Platform::current().statusBar;
+    return bar ? bar->statusItemWithLength(squareStatusItemLength) : nullptr;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate()
+    : statusItem(makeStatusItem()), mainMenu(std::make_shared<platform::Menu>()),
+      tintScreenModel(DVTintScreen::shared()), focusModeModel(DVFocusMode::shared()),
+      uninstallerModel(DVUninstaller::shared()),
+      clearClipboardFormattingModel(DVClearClipboardFormatting::shared()) {
+    liveDelegate = this;
+}
+
+AppDelegate::~AppDelegate() {
+    auto& workspace = platform::Platform::current().workspace;
+    if (workspace) {
+        for (auto id : workspaceObservers)
+            workspace->removeObserver(id);
+        if (spaceChangeObserver)
+            workspace->removeObserver(*spaceChangeObserver);
+    }
+    if (liveDelegate == this)
+        liveDelegate = nullptr;
+}
+
+AppDelegate* AppDelegate::shared() {
+    return liveDelegate;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    auto& platform = platform::Platform::current();
+
+    if (!platform.defaults || !platform.defaults->boolForKey(keys::StartMessageAlertSuppression))
+        DVDialog::shared().showAlertWithSuppression(
+            "", "OK", "Welcome to Tolvane!",
+            "I am a menubar only app. Please click my icon from the menubar to get started. "
+            "Hope you love me!",
+            std::string("Do not show again"));
+
+    if (auto* button = statusItem ? statusItem->button() : nullptr) {
+        button->setImage("StatusBarButtonImage", true);
+        button->setAction([this] { statusItemButtonClicked(); });
+        button->sendActionOn(statusItemActionMask);
+        // Desktops that draw the menu themselves ask for it just before they show it.
+        statusItem->setMenuProvider([this] {
+            buildStatusMenu(false);
+            return mainMenu;
+        });
+    }
+
+    buildStatusMenu(true);
+
+    if (platform.workspace && platform.distributedNotifications) {
+        auto launchers = runningApplicationsWithBundleIdentifier(
+            platform.workspace->runningApplications(), launcherBundleIdentifier);
+        if (!launchers.empty())
+            platform.distributedNotifications->postNotificationName("killLauncher",
+                                                                    platform.bundleIdentifier);
+    }
+
+    if (platform.workspace) {
+        workspaceObservers.push_back(
+            platform.workspace->addDidWakeObserver([this] { onWakeNote(); }));
+        workspaceObservers.push_back(
+            platform.workspace->addWillSleepObserver([this] { onSleepNote(); }));
+    }
+
+    systemApps.push_back("/Applications/Xcode.app");
+}
+
+void AppDelegate::statusItemButtonClicked() {
+    buildStatusMenu(false);
+    if (!statusItem)
+        return;
+    platform::Rect frame;
+    if (auto* button = statusItem->button())
+        frame = button->frame();
+    statusItem->popUpMenu(mainMenu, {frame.origin.x - frame.size.width * 0.5, 29.0});
+}
+
+void AppDelegate::restoreAccessoryPolicy() {
+    // The uninstaller keeps its own window registries; none is open while it is not built.
+    if (globalPreferences || focusModePreferences || tintScreenPreferences)
+        return;
+    auto& application = platform::Platform::current().application;
+    if (!application)
+        return;
+    application->setActivationPolicy(platform::ActivationPolicy::Accessory);
+    application->activateIgnoringOtherApps(true);
+}
+
+std::vector<platform::RunningApplication> AppDelegate::runningApplicationsWithBundleIdentifier(
+    const std::vector<platform::RunningApplication>& apps, const std::string& bundleIdentifier) {
+    std::vector<platform::RunningApplication> matches;
+    for (const auto& app : apps)
+        if (app.bundleIdentifier && *app.bundleIdentifier == bundleIdentifier)
+            matches.push_back(app);
+    return matches;
+}

@@ -1,0 +1,281 @@
+#include "platform/qt/QtStatusItem.h"
+
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QSvgRenderer>
+#include <QSystemTrayIcon>
+
+namespace platform::qtbackend {
+
+namespace {
+
+QString menuText(const std::string& title) {
+    // A lone "&" would be taken for a mnemonic.
+    return QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// An SVG drawn at whatever size the tray asks for; a template image is drawn in one colour
+// that stands out against the panel: light on dark palettes, dark on light ones.
+class SvgIconEngine : public QIconEngine {
+public:
+    SvgIconEngine(std::shared_ptr<QSvgRenderer> renderer, bool isTemplate)
+        : renderer_(std::move(renderer)), template_(isTemplate) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage image(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            QSizeF drawn = renderer_->defaultSize().scaled(image.size(), Qt::KeepAspectRatio);
+            QRectF target(
+                QPointF((image.width() - drawn.width()) / 2, (image.height() - drawn.height()) / 2),
+                drawn);
+            renderer_->render(&p, target);
+            if (template_) {
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.fillRect(image.rect(), glyphColor(mode));
+            }
+        }
+        image.setDevicePixelRatio(ratio);
+        painter->drawImage(rect, image);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new SvgIconEngine(renderer_, template_); }
+
+private:
+    static QColor glyphColor(QIcon::Mode mode) {
+        const QPalette palette = QGuiApplication::palette();
+        const bool darkPanel = palette.color(QPalette::Window).lightness() < 128;
+        QColor color = darkPanel ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1e, 0x1e, 0x1e);
+        if (mode == QIcon::Disabled)
+            color.setAlphaF(0.45);
+        return color;
+    }
+
+    std::shared_ptr<QSvgRenderer> renderer_;
+    bool template_;
+};
+
+// Whether a StatusNotifierItem host will show our icon, asked the way Qt itself decides.
+bool desktopHasStatusNotifierHost() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.interface()->isServiceRegistered(watcher))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcher, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+} // namespace
+
+void renderMenu(const Menu& menu, QMenu& into,
+                const std::function<void(std::shared_ptr<MenuItem>)>& onTriggered) {
+    into.setToolTipsVisible(true);
+    for (const auto& row : menu.itemArray()) {
+        if (row->isSeparator) {
+            into.addSeparator();
+            continue;
+        }
+        QAction* action = into.addAction(menuText(row->displayTitle()));
+        if (row->attributedTitle) {
+            QFont font = action->font();
+            font.setBold(row->attributedTitle->bold);
+            font.setPointSizeF(row->attributedTitle->fontSize);
+            action->setFont(font);
+        }
+        if (row->state == 1) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        // A menu that enables its rows itself enables those that can do something.
+        const bool canAct = !row->action.empty() || row->submenu;
+        action->setEnabled(menu.autoenablesItems() ? row->enabled && canAct : row->enabled);
+        if (!row->toolTip.empty())
+            action->setToolTip(QString::fromStdString(row->toolTip));
+        if (row->submenu) {
+            auto* submenu = new QMenu(&into);
+            renderMenu(*row->submenu, *submenu, onTriggered);
+            action->setMenu(submenu);
+        } else {
+            std::shared_ptr<MenuItem> built = row;
+            QObject::connect(action, &QAction::triggered, action,
+                             [onTriggered, built] { onTriggered(built); });
+        }
+    }
+}
+
+namespace {
+
+class QtStatusItemButton : public StatusItemButton {
+public:
+    explicit QtStatusItemButton(QSystemTrayIcon& tray) : tray_(tray) {}
+
+    void setImage(const std::string& resourceName, bool isTemplate) override {
+        auto renderer = std::make_shared<QSvgRenderer>(
+            QStringLiteral(":/") + QString::fromStdString(resourceName) + QStringLiteral(".svg"));
+        if (!renderer->isValid())
+            return;
+        tray_.setIcon(QIcon(new SvgIconEngine(renderer, isTemplate)));
+        tray_.show();
+        hasImage_ = true;
+    }
+    bool hasImage() const override { return hasImage_; }
+    void sendActionOn(unsigned eventMask) override { mask_ = eventMask; }
+    void setAction(std::function<void()> action) override { action_ = std::move(action); }
+    Rect frame() const override {
+        const QRect geometry = tray_.geometry();
+        if (geometry.isEmpty())
+            return Rect{{0, 0}, {22, 22}};
+        return Rect{{0, 0}, {double(geometry.width()), double(geometry.height())}};
+    }
+
+    unsigned mask() const { return mask_; }
+    const std::function<void()>& action() const { return action_; }
+
+private:
+    QSystemTrayIcon& tray_;
+    std::function<void()> action_;
+    unsigned mask_ = 4; // left-mouse-up until told otherwise
+    bool hasImage_ = false;
+};
+
+} // namespace
+
+struct QtStatusItem::Impl {
+    QSystemTrayIcon tray;
+    QtStatusItemButton button{tray};
+    bool hostRendersMenu = false;
+    // Shown by the desktop on StatusNotifierItem hosts; rebuilt each time it is about to show.
+    std::unique_ptr<QMenu> hostMenu;
+    std::function<std::shared_ptr<Menu>()> provider;
+    std::shared_ptr<Menu> hostMenuData;
+    QPointer<QMenu> openMenu;
+};
+
+QtStatusItem::QtStatusItem() : impl_(std::make_unique<Impl>()) {
+    impl_->hostRendersMenu = desktopHasStatusNotifierHost();
+    QObject::connect(&impl_->tray, &QSystemTrayIcon::activated, &impl_->tray,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         const unsigned mask = impl_->button.mask();
+                         const bool wanted = (reason == QSystemTrayIcon::Trigger && (mask & 4)) ||
+                                             (reason == QSystemTrayIcon::Context && (mask & 16) &&
+                                              !impl_->hostRendersMenu);
+                         if (!wanted || impl_->openMenu)
+                             return;
+                         // Run after the tray's own mouse handling has returned.
+                         QMetaObject::invokeMethod(
+                             &impl_->tray,
+                             [this] {
+                                 auto action = impl_->button.action();
+                                 if (action && !impl_->openMenu)
+                                     action();
+                             },
+                             Qt::QueuedConnection);
+                     });
+}
+
+QtStatusItem::~QtStatusItem() = default;
+
+StatusItemButton* QtStatusItem::button() {
+    return &impl_->button;
+}
+
+QSystemTrayIcon* QtStatusItem::trayIcon() const {
+    return &impl_->tray;
+}
+
+bool QtStatusItem::hostRendersMenu() const {
+    return impl_->hostRendersMenu;
+}
+
+QMenu* QtStatusItem::openMenu() const {
+    return impl_->openMenu;
+}
+
+void QtStatusItem::popUpMenu(std::shared_ptr<Menu> menu, Point location) {
+    if (!menu || impl_->openMenu)
+        return;
+    QMenu shown;
+    std::shared_ptr<MenuItem> chosen;
+    renderMenu(*menu, shown, [&chosen](std::shared_ptr<MenuItem> row) { chosen = std::move(row); });
+    QObject::connect(&shown, &QMenu::aboutToHide, &shown, [this] {
+        auto close = onClose;
+        if (close)
+            close();
+    });
+    const QRect geometry = impl_->tray.geometry();
+    const QPoint anchor = geometry.isEmpty() ? QCursor::pos() : geometry.topLeft();
+    impl_->openMenu = &shown;
+    shown.exec(anchor + QPoint(int(location.x), int(location.y)));
+    impl_->openMenu = nullptr;
+    // The chosen row's action runs once the menu is gone, as on a menu bar.
+    auto choose = onChoose;
+    if (chosen && choose)
+        choose(*chosen);
+}
+
+void QtStatusItem::setMenuProvider(std::function<std::shared_ptr<Menu>()> provider) {
+    impl_->provider = std::move(provider);
+    if (!impl_->hostRendersMenu || impl_->hostMenu)
+        return;
+    impl_->hostMenu = std::make_unique<QMenu>();
+    QMenu* hostMenu = impl_->hostMenu.get();
+    QObject::connect(hostMenu, &QMenu::aboutToShow, hostMenu, [this, hostMenu] {
+        hostMenu->clear();
+        qDeleteAll(hostMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+        impl_->hostMenuData = impl_->provider ? impl_->provider() : nullptr;
+        if (!impl_->hostMenuData)
+            return;
+        renderMenu(*impl_->hostMenuData, *hostMenu, [this](std::shared_ptr<MenuItem> row) {
+            QMetaObject::invokeMethod(
+                &impl_->tray,
+                [this, row] {
+                    auto choose = onChoose;
+                    if (choose)
+                        choose(*row);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+    QObject::connect(hostMenu, &QMenu::aboutToHide, hostMenu, [this] {
+        auto close = onClose;
+        if (close)
+            close();
+    });
+    impl_->tray.setContextMenu(hostMenu);
+}
+
+std::unique_ptr<StatusItem> QtStatusBar::statusItemWithLength(double) {
+    return std::make_unique<QtStatusItem>();
+}
+
+} // namespace platform::qtbackend

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace platform::qtbackend {
+
+// Fills `into` with the rows of `menu`: bold 14-point titles for attributed headings, check
+// marks for state 1, each row's own enabled flag (or the platform's rule when the menu enables
+// its rows itself), tool tips, separators, submenus. A row with an empty title stays an
+// ordinary row. `onTriggered` receives the row the user chose, as it was built.
+void renderMenu(const Menu& menu, QMenu& into,
+                const std::function<void(std::shared_ptr<MenuItem>)>& onTriggered);
+
+class QtStatusItem;
+
+// The tray: one QSystemTrayIcon per status item (XEmbed, or StatusNotifierItem where the
+// desktop has a watcher).
+class QtStatusBar : public StatusBar {
+public:
+    std::unique_ptr<StatusItem> statusItemWithLength(double length) override;
+};
+
+class QtStatusItem : public StatusItem {
+public:
+    QtStatusItem();
+    ~QtStatusItem() override;
+    QtStatusItem(const QtStatusItem&) = delete;
+    QtStatusItem& operator=(const QtStatusItem&) = delete;
+
+    StatusItemButton* button() override;
+    void popUpMenu(std::shared_ptr<Menu> menu, Point location) override;
+    void setMenuProvider(std::function<std::shared_ptr<Menu>()> provider) override;
+
+    QSystemTrayIcon* trayIcon() const;
+    // True when the desktop renders the menu itself (StatusNotifierItem + DBusMenu).
+    bool hostRendersMenu() const;
+    // The menu shown by popUpMenu, while it is open.
+    QMenu* openMenu() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform::qtbackend

@@ -1,0 +1,27 @@
+#include "platform/testing/ScriptedModalUI.h"
+
+namespace platform::testing {
+
+AlertResponse ScriptedModalUI::runAlert(const AlertRequest& request) {
+    alerts.push_back(request);
+    if (onAlert)
+        onAlert(request);
+    if (alertAnswers_.empty())
+        return AlertResponse{AlertFirstButtonReturn, false};
+    AlertResponse answer = alertAnswers_.front();
+    alertAnswers_.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedModalUI::runOpenPanel(const OpenPanelRequest& request) {
+    openPanels.push_back(request);
+    if (panelAnswers_.empty())
+        return std::nullopt;
+    std::optional<std::string> answer = std::move(panelAnswers_.front());
+    panelAnswers_.pop_front();
+    if (answer && request.shouldEnable && !request.shouldEnable(*answer))
+        return std::nullopt;
+    return answer;
+}
+
+} // namespace platform::testing
