@@ -3,6 +3,7 @@
 #include "platform/qt/QtPainter.h"
 #include "platform/x11/X11GammaTint.h"
 #include "platform/x11/X11Overlay.h"
+#include "platform/x11/X11StackingWatcher.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+#include <chrono>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +67,10 @@ std::vector<QtOverlayWindow*>& ownWindows() {
     static std::vector<QtOverlayWindow*> windows;
     return windows;
 }
+
+void raiseTopmostOverlays();
+
+void watchStacking();
 
 class OverlayWidget : public QWidget {
 public:
@@ -172,6 +179,8 @@ public:
         scheduleViewRefresh();
     }
 
+    bool isShownTopmost() const { return level_ >= ScreenSaverWindowLevel && widget_.isVisible(); }
+
     // Painting, for the widget.
     void paint(QPainter& p, const QRect& area) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -261,6 +270,8 @@ private:
             platform::x11::lowerAboveDesktop(c, self);
             return;
         }
+        if (level_ >= ScreenSaverWindowLevel)
+            watchStacking();
         if (level_ < ScreenSaverWindowLevel) {
             const QtOverlayWindow* lowest = nullptr;
             for (const QtOverlayWindow* other : ownWindows())
@@ -386,6 +397,51 @@ private:
     QImage contents_;
     std::vector<HostedView> views_;
 };
+
+// Other windows mapped or raised later would cover the topmost overlays: they raise
+// themselves again, at most every 50 ms so that two such programs cannot race each other.
+void watchStacking() {
+    static std::unique_ptr<platform::x11::X11StackingWatcher> watcher;
+    static std::chrono::steady_clock::time_point last;
+    static bool scheduled = false;
+    if (watcher)
+        return;
+    watcher = std::make_unique<platform::x11::X11StackingWatcher>(
+        [](unsigned window) {
+            for (const QtOverlayWindow* own : ownWindows())
+                if (unsigned(own->windowNumber()) == window)
+                    return true;
+            return false;
+        },
+        [] {
+            if (scheduled)
+                return;
+            scheduled = true;
+            const auto since = std::chrono::steady_clock::now() - last;
+            const int wait = std::max<int>(
+                0, 50 - int(std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+            QTimer::singleShot(wait, QCoreApplication::instance(), [] {
+                scheduled = false;
+                last = std::chrono::steady_clock::now();
+                raiseTopmostOverlays();
+            });
+        });
+}
+
+void raiseTopmostOverlays() {
+    XcbConnection* c = qtConnection();
+    if (!c)
+        return;
+    std::vector<QtOverlayWindow*> topmost;
+    for (QtOverlayWindow* own : ownWindows())
+        if (own->isShownTopmost())
+            topmost.push_back(own);
+    std::stable_sort(topmost.begin(), topmost.end(),
+                     [](auto* a, auto* b) { return a->level() < b->level(); });
+    for (QtOverlayWindow* own : topmost)
+        platform::x11::raiseToTop(*c, xcb_window_t(own->windowNumber()));
+    xcb_flush(c->get());
+}
 
 OverlayWidget::OverlayWidget(QtOverlayWindow& owner) : QWidget(nullptr), owner_(owner) {}
 
