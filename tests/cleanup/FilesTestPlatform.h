@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -101,5 +102,44 @@ private:
         return done;
     }
     std::string path_;
+    bool ok_ = false;
+};
+
+// Lets this thread feel folder permissions even when running as root, by dropping the
+// capabilities that override them from its effective set while it lives.
+class PermissionsApply {
+public:
+    PermissionsApply() {
+        header_.version = 0x20080522; // _LINUX_CAPABILITY_VERSION_3
+        header_.pid = 0;
+        ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
+        if (!ok_)
+            return;
+        Data reduced[2] = {saved_[0], saved_[1]};
+        constexpr unsigned kOverride = 1u << 1;   // CAP_DAC_OVERRIDE
+        constexpr unsigned kReadSearch = 1u << 2; // CAP_DAC_READ_SEARCH
+        reduced[0].effective &= ~(kOverride | kReadSearch);
+        ok_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~PermissionsApply() {
+        if (ok_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    PermissionsApply(const PermissionsApply&) = delete;
+    PermissionsApply& operator=(const PermissionsApply&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    struct Header {
+        std::uint32_t version;
+        int pid;
+    };
+    struct Data {
+        std::uint32_t effective;
+        std::uint32_t permitted;
+        std::uint32_t inheritable;
+    };
+    Header header_{};
+    Data saved_[2]{};
     bool ok_ = false;
 };
