@@ -86,15 +86,9 @@ bool X11GammaTint::apply(Color tint) {
         blue_.assign(xcb_randr_get_crtc_gamma_blue(ramps.get()),
                      xcb_randr_get_crtc_gamma_blue(ramps.get()) + n);
     }
-    const double a = std::clamp(tint.alpha, 0.0, 1.0);
-    auto blend = [a](const std::vector<std::uint16_t>& original, double channel) {
-        std::vector<std::uint16_t> out(original.size());
-        const double target = std::clamp(channel, 0.0, 1.0) * 65535.0;
-        for (size_t i = 0; i < original.size(); ++i)
-            out[i] = static_cast<std::uint16_t>(std::lround(original[i] * (1 - a) + target * a));
-        return out;
-    };
-    auto r = blend(red_, tint.red), g = blend(green_, tint.green), b = blend(blue_, tint.blue);
+    auto r = blendRamp(red_, tint.red, tint.alpha);
+    auto g = blendRamp(green_, tint.green, tint.alpha);
+    auto b = blendRamp(blue_, tint.blue, tint.alpha);
     auto check =
         xcb_request_check(c.get(), xcb_randr_set_crtc_gamma_checked(c.get(), crtc_, r.size(),
                                                                     r.data(), g.data(), b.data()));
@@ -103,36 +97,30 @@ bool X11GammaTint::apply(Color tint) {
         return false;
     }
     applied_ = true;
+    sent_ = {std::move(r), std::move(g), std::move(b)};
     return true;
+}
+
+std::vector<std::uint16_t> X11GammaTint::blendRamp(const std::vector<std::uint16_t>& original,
+                                                   double channel, double alpha) {
+    const double a = std::clamp(alpha, 0.0, 1.0);
+    const double target = std::clamp(channel, 0.0, 1.0) * 65535.0;
+    std::vector<std::uint16_t> out(original.size());
+    for (size_t i = 0; i < original.size(); ++i)
+        out[i] = static_cast<std::uint16_t>(std::lround(original[i] * (1 - a) + target * a));
+    return out;
 }
 
 void X11GammaTint::restore() {
     if (!applied_ || !connection_)
         return;
     applied_ = false;
+    sent_ = {red_, green_, blue_};
     XcbConnection& c = *connection_;
     xcb_randr_set_crtc_gamma(c.get(), crtc_, red_.size(), red_.data(), green_.data(), blue_.data());
     xcb_flush(c.get());
     // Wait until the server has it, so the ramps are back even when the process ends next.
     free(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
-}
-
-std::vector<std::vector<std::uint16_t>> X11GammaTint::currentRamps() {
-    auto c = XcbConnection::open();
-    if (!c)
-        return {};
-    xcb_randr_crtc_t crtc = mainCrtc(*c);
-    if (!crtc)
-        return {};
-    auto ramps =
-        c->wait<xcb_randr_get_crtc_gamma_reply>(c->send(xcb_randr_get_crtc_gamma(c->get(), crtc)));
-    if (!ramps)
-        return {};
-    const int n = ramps->size;
-    auto* r = xcb_randr_get_crtc_gamma_red(ramps.get());
-    auto* g = xcb_randr_get_crtc_gamma_green(ramps.get());
-    auto* b = xcb_randr_get_crtc_gamma_blue(ramps.get());
-    return {{r, r + n}, {g, g + n}, {b, b + n}};
 }
 
 } // namespace platform::x11

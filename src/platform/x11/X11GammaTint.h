@@ -25,8 +25,12 @@ public:
     void restore();
     bool isApplied() const { return applied_; }
 
-    // The main output's current ramps (red, green, blue), for checks; empty without one.
-    static std::vector<std::vector<std::uint16_t>> currentRamps();
+    // The ramps found before the first tint, and the ramps last sent (red, green, blue).
+    std::vector<std::vector<std::uint16_t>> originalRamps() const { return {red_, green_, blue_}; }
+    const std::vector<std::vector<std::uint16_t>>& sentRamps() const { return sent_; }
+    // One channel's ramp seen through a tint channel of the given alpha.
+    static std::vector<std::uint16_t> blendRamp(const std::vector<std::uint16_t>& original,
+                                                double channel, double alpha);
 
 private:
     X11GammaTint() = default;
@@ -35,6 +39,7 @@ private:
     std::unique_ptr<XcbConnection> connection_;
     std::uint32_t crtc_ = 0;
     std::vector<std::uint16_t> red_, green_, blue_;
+    std::vector<std::vector<std::uint16_t>> sent_;
     bool applied_ = false;
 };
 

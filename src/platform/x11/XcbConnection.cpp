@@ -8,8 +8,9 @@
 
 namespace platform::x11 {
 
-std::unique_ptr<XcbConnection> XcbConnection::open() {
-    const char* display = std::getenv("DISPLAY");
+std::unique_ptr<XcbConnection> XcbConnection::open(const char* display) {
+    if (!display)
+        display = std::getenv("DISPLAY");
     if (!display || !*display)
         return nullptr;
     int screenNumber = 0;

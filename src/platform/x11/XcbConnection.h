@@ -23,8 +23,8 @@ template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
 // for. Owns the connection when it opened it; wraps Qt's without owning it otherwise.
 class XcbConnection {
 public:
-    // A private connection to $DISPLAY; null when there is no X server.
-    static std::unique_ptr<XcbConnection> open();
+    // A private connection to the display (default $DISPLAY); null when there is no X server.
+    static std::unique_ptr<XcbConnection> open(const char* display = nullptr);
     // Wraps a connection opened elsewhere (Qt's); null when it is null.
     static std::unique_ptr<XcbConnection> wrap(xcb_connection_t* connection, int screenNumber);
     ~XcbConnection();
