@@ -21,8 +21,12 @@ Platform& Platform::current() {
     return *platform;
 }
 
-void Platform::install(std::shared_ptr<Platform> platform) { installed() = std::move(platform); }
+void Platform::install(std::shared_ptr<Platform> platform) {
+    installed() = std::move(platform);
+}
 
-bool Platform::isInstalled() { return installed() != nullptr; }
+bool Platform::isInstalled() {
+    return installed() != nullptr;
+}
 
 } // namespace platform

@@ -5,10 +5,10 @@ namespace platform {
 namespace {
 
 bool isUnreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == '!' || c == '$' ||
-           c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' ||
-           c == ';' || c == '=' || c == ':' || c == '@';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '/' || c == '!' || c == '$' || c == '&' ||
+           c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == ';' ||
+           c == '=' || c == ':' || c == '@';
 }
 
 int hexValue(char c) {
@@ -88,9 +88,13 @@ std::string Url::absoluteString() const {
     return out;
 }
 
-std::string Url::lastPathComponent() const { return platform::lastPathComponent(path_); }
+std::string Url::lastPathComponent() const {
+    return platform::lastPathComponent(path_);
+}
 
-std::string Url::pathExtension() const { return platform::pathExtension(path_); }
+std::string Url::pathExtension() const {
+    return platform::pathExtension(path_);
+}
 
 std::string Url::deletingPathExtension() const {
     std::string ext = pathExtension();

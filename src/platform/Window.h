@@ -51,8 +51,8 @@ class WindowFactory {
 public:
     virtual ~WindowFactory() = default;
     virtual bool isAvailable() const = 0;
-    virtual std::unique_ptr<Window> createWindow(Rect contentRect, unsigned styleMask,
-                                                 int backing, bool defer) = 0;
+    virtual std::unique_ptr<Window> createWindow(Rect contentRect, unsigned styleMask, int backing,
+                                                 bool defer) = 0;
 };
 
 } // namespace platform

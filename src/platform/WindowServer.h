@@ -12,12 +12,12 @@ namespace platform {
 // One entry of the on-screen window list. Fields are optional as in the window server's
 // dictionaries: readers pass over an entry whose wanted field is missing.
 struct WindowInfo {
-    std::optional<long> layer;        // 0 for ordinary managed windows
+    std::optional<long> layer; // 0 for ordinary managed windows
     std::optional<pid_t> ownerPID;
-    std::optional<long> number;       // the window number (the X window id of the client)
+    std::optional<long> number; // the window number (the X window id of the client)
     std::optional<std::string> name;
     std::optional<std::string> ownerName;
-    std::optional<Rect> bounds;       // global coordinates
+    std::optional<Rect> bounds; // global coordinates
 };
 
 enum WindowListOption : unsigned {

@@ -29,7 +29,8 @@ public:
     virtual ~Workspace() = default;
 
     virtual std::vector<RunningApplication> runningApplications() const = 0;
-    virtual std::optional<RunningApplication> runningApplicationWithProcessIdentifier(pid_t pid) const = 0;
+    virtual std::optional<RunningApplication>
+    runningApplicationWithProcessIdentifier(pid_t pid) const = 0;
     // The application that owns the active window.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
 

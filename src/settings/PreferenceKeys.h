@@ -21,7 +21,8 @@ inline constexpr const char* SelectedHighlightColor = "SelectedHighlightColor";
 inline constexpr const char* SelectedSize = "SelectedSize";
 inline constexpr const char* PreventSleepEnabled = "PreventSleepEnabled";
 inline constexpr const char* SelectedDuration = "SelectedDuration";
-inline constexpr const char* AutoClearClipboardFormattingEnabled = "AutoClearClipboardFormattingEnabled";
+inline constexpr const char* AutoClearClipboardFormattingEnabled =
+    "AutoClearClipboardFormattingEnabled";
 inline constexpr const char* ClipboardEnabled = "ClipboardEnabled";
 inline constexpr const char* ClipboardContent = "ClipboardContent";
 inline constexpr const char* ClipboardBlacklistedApplications = "ClipboardBlacklistedApplications";
