@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/DistributedNotifications.h"
+#include "platform/Platform.h"
+#include "platform/Screens.h"
+#include "platform/UserDefaults.h"
+#include "platform/testing/FixedClock.h"
+#include "platform/testing/FixedUserDatabase.h"
+#include "platform/testing/ManualTimers.h"
+#include "platform/testing/RecordingApplication.h"
+#include "platform/testing/RecordingWindow.h"
+#include "platform/testing/ScriptedModalUI.h"
+#include "platform/testing/ScriptedPointerMonitor.h"
+#include "platform/testing/ScriptedStatusBar.h"
+#include "platform/testing/ScriptedWindowServer.h"
+#include "platform/testing/ScriptedWorkspace.h"
+#include "support/TempDir.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// Every distributed notification posted, in order.
+class RecordingNotifications : public platform::DistributedNotifications {
+public:
+    bool available = true;
+    std::vector<std::pair<std::string, std::string>> posted; // (name, object)
+
+    bool isAvailable() const override { return available; }
+    void postNotificationName(const std::string& name, const std::string& object) override {
+        posted.emplace_back(name, object);
+    }
+};
+
+// A main display of a fixed size (1280x800 unless changed); `present = false` plays no display.
+class FixedScreens : public platform::Screens {
+public:
+    platform::Size size{1280, 800};
+    bool present = true;
+
+    std::optional<platform::Rect> mainDisplayBounds() const override {
+        if (!present)
+            return std::nullopt;
+        return platform::Rect{{0, 0}, size};
+    }
+    std::optional<platform::Rect> mainScreenFrame() const override { return mainDisplayBounds(); }
+};
+
+// A whole platform for one test, installed on construction:
+// - the preferences store is a real UserDefaults on <dir>/config/com.drevalo.Tolvane.plist;
+// - alerts and panels, timers, the main queue, the clock, the application object, the tray,
+//   the workspace, the user database, the window server, the window factory and the pointer
+//   are the scripted ones of platform/testing, reachable through the references below;
+// - the screen is 1280x800; the applications folder is <dir>/Applications and the system root
+//   <dir>/root (both created, empty); the user's home is <dir>/home (created).
+// Every process-wide instance (settings, catalogue, dialog, ...) is reset first, so shared()
+// creates fresh ones that read this platform's store.
+//
+//     auto t = testing_support::makeTestPlatform();
+//     t.modal.answerNext({1000, true});
+//     AppDelegate delegate;
+//     delegate.applicationDidFinishLaunching();
+//     EXPECT_TRUE(t.platform->defaults->boolForKey("StartMessageAlertSuppression"));
+struct TestPlatform {
+    TestPlatform();
+    TestPlatform(const TestPlatform&) = delete;
+    TestPlatform& operator=(const TestPlatform&) = delete;
+
+    // A later start of the program: drops the process-wide instances and opens the same
+    // preferences file afresh. The scripted backends and their records stay.
+    void relaunch();
+
+    std::string preferencesFile() const { return dir / "config/com.drevalo.Tolvane.plist"; }
+
+    TempDir dir;
+    std::shared_ptr<platform::Platform> platform;
+    platform::testing::ScriptedModalUI& modal;
+    platform::testing::ManualTimers& timers;
+    platform::testing::ManualMainQueue& queue;
+    platform::testing::FixedClock& clock;
+    platform::testing::RecordingApplication& app;
+    platform::testing::ScriptedStatusBar& statusBar;
+    platform::testing::ScriptedWorkspace& workspace;
+    platform::testing::FixedUserDatabase& userDatabase;
+    platform::testing::ScriptedWindowServer& windowServer;
+    platform::testing::RecordingWindowFactory& windows;
+    platform::testing::ScriptedPointerMonitor& pointer;
+    RecordingNotifications& notifications;
+    FixedScreens& screens;
+};
+
+// Builds and installs a fresh TestPlatform (guaranteed copy elision: `auto t = make...()`).
+inline TestPlatform makeTestPlatform() {
+    return TestPlatform();
+}
+
+} // namespace testing_support
