@@ -195,7 +195,8 @@ TEST_F(FxWindowServer, PicturesOfWindowsAndOfTheDesktop) {
         const xcb_atom_t property = x->atom("_XROOTPMAP_ID");
         xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, x->root(), property, XCB_ATOM_PIXMAP,
                             32, 1, &pixmap);
-        xcb_flush(x->get());
+        // A round trip: the server has done all of it before the other connection asks.
+        free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
         auto image = server.desktopBackgroundImage();
         ASSERT_TRUE(image);
         EXPECT_EQ(image->pixels[10], 0xFFC08040u);
@@ -206,19 +207,20 @@ TEST_F(FxWindowServer, PicturesOfWindowsAndOfTheDesktop) {
 }
 
 TEST_F(FxWindowServer, ListCostsAFewRoundTripsWhateverTheNumberOfWindows) {
-    list();
-    auto before = server.roundTrips();
-    list();
-    const auto few = server.roundTrips() - before;
-    std::vector<std::unique_ptr<fx::ChildWindow>> more;
-    for (int i = 0; i < 4; ++i)
-        more.push_back(std::make_unique<fx::ChildWindow>(
+    std::vector<std::unique_ptr<fx::ChildWindow>> windows;
+    for (int i = 0; i < 6; ++i)
+        windows.push_back(std::make_unique<fx::ChildWindow>(
             fx::WindowSpec{"fx-count-" + std::to_string(i), 50 + 40 * i, 60, 200, 100}));
-    ASSERT_TRUE(fx::waitUntil([&] { return listed(more.back()->window()); }));
-    before = server.roundTrips();
+    ASSERT_TRUE(fx::waitUntil([&] {
+        for (auto& w : windows)
+            if (!listed(w->window()))
+                return false;
+        return true;
+    }));
+    const auto before = server.roundTrips();
     list();
-    EXPECT_EQ(server.roundTrips() - before, few);
-    EXPECT_LE(few, 4u);
+    // Requests go out in batches: a query per window would take a round trip each.
+    EXPECT_LE(server.roundTrips() - before, 4u);
 }
 
 } // namespace

@@ -457,6 +457,11 @@ bool QtWindowFactory::isAvailable() const {
            QGuiApplication::primaryScreen();
 }
 
+std::uint64_t QtWindowFactory::roundTrips() {
+    XcbConnection* c = qtConnection();
+    return c ? c->roundTrips() : 0;
+}
+
 std::unique_ptr<Window> QtWindowFactory::createWindow(Rect contentRect, unsigned, int, bool) {
     if (!isAvailable())
         return nullptr;

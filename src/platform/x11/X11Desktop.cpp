@@ -14,32 +14,16 @@
 
 namespace platform::x11 {
 
-namespace {
-
-std::optional<pid_t> pidOfReply(XcbConnection& c, xcb_res_query_client_ids_cookie_t cookie) {
-    auto reply = c.wait<xcb_res_query_client_ids_reply>(cookie);
-    if (!reply)
-        return std::nullopt;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-         xcb_res_client_id_value_next(&it))
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length >= 4)
-            return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
-    return std::nullopt;
-}
-
-xcb_res_query_client_ids_cookie_t sendPid(XcbConnection& c, xcb_window_t w) {
-    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    return c.send(xcb_res_query_client_ids(c.get(), 1, &spec));
-}
-
-} // namespace
-
 X11Desktop::X11Desktop() : connection_(XcbConnection::open()) {}
 
 X11Desktop::~X11Desktop() = default;
 
 bool X11Desktop::isAvailable() const {
     return connection_ && !xcb_connection_has_error(connection_->get());
+}
+
+std::uint64_t X11Desktop::roundTrips() const {
+    return connection_ ? connection_->roundTrips() : 0;
 }
 
 std::map<pid_t, ActivationPolicy> X11Desktop::readPolicies() const {
@@ -61,14 +45,17 @@ std::map<pid_t, ActivationPolicy> X11Desktop::readPolicies() const {
         tops.assign(k, k + xcb_query_tree_children_length(tree.get()));
     }
 
+    // Managed clients say what they are; top-levels (the window manager's frames, menus and
+    // other override-redirect windows, or every window without a window manager) whether they
+    // show. Without a window manager the top-levels are the clients.
     struct Probe {
         xcb_window_t window;
         bool topLevel;
         xcb_get_window_attributes_cookie_t attributes{};
         xcb_get_property_cookie_t type{}, state{}, netPid{};
-        xcb_res_query_client_ids_cookie_t pid{};
     };
     std::vector<Probe> probes;
+    std::vector<xcb_window_t> windows;
     auto probe = [&](xcb_window_t w, bool topLevel) {
         Probe p{w, topLevel};
         if (topLevel)
@@ -79,21 +66,23 @@ std::map<pid_t, ActivationPolicy> X11Desktop::readPolicies() const {
             p.state = c.send(
                 xcb_get_property(c.get(), 0, w, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64));
         }
-        p.netPid =
-            c.send(xcb_get_property(c.get(), 0, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1));
-        if (resource)
-            p.pid = sendPid(c, w);
+        if (!resource)
+            p.netPid = c.send(
+                xcb_get_property(c.get(), 0, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1));
         probes.push_back(p);
+        windows.push_back(w);
     };
     for (uint32_t client : clients)
         probe(client, false);
     for (xcb_window_t top : tops)
         probe(top, true);
+    const std::vector<std::optional<pid_t>> pids = ownerPids(c, windows);
 
     const pid_t self = getpid();
     const xcb_atom_t normal = c.atom("_NET_WM_WINDOW_TYPE_NORMAL");
     const xcb_atom_t skipTaskbar = c.atom("_NET_WM_STATE_SKIP_TASKBAR");
-    for (Probe& p : probes) {
+    for (size_t i = 0; i < probes.size(); ++i) {
+        Probe& p = probes[i];
         bool viewable = true, overrideRedirect = false;
         if (p.topLevel) {
             auto a = c.wait<xcb_get_window_attributes_reply>(p.attributes);
@@ -103,17 +92,12 @@ std::map<pid_t, ActivationPolicy> X11Desktop::readPolicies() const {
         }
         std::vector<uint32_t> types, states;
         if (!p.topLevel || !haveList) {
-            auto type = c.wait<xcb_get_property_reply>(p.type);
-            auto state = c.wait<xcb_get_property_reply>(p.state);
-            types = propertyValues32(type.get());
-            states = propertyValues32(state.get());
+            types = propertyValues32(c.wait<xcb_get_property_reply>(p.type).get());
+            states = propertyValues32(c.wait<xcb_get_property_reply>(p.state).get());
         }
-        auto netPid = c.wait<xcb_get_property_reply>(p.netPid);
-        std::optional<pid_t> pid;
-        if (resource)
-            pid = pidOfReply(c, p.pid);
-        if (!pid) {
-            auto values = propertyValues32(netPid.get());
+        std::optional<pid_t> pid = pids[i];
+        if (!resource) {
+            auto values = propertyValues32(c.wait<xcb_get_property_reply>(p.netPid).get());
             if (!values.empty() && values[0] > 0)
                 pid = static_cast<pid_t>(values[0]);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxWorkspace.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,9 @@ public:
     ActivationPolicy activationPolicyOf(pid_t pid) const override;
     std::optional<pid_t> activeWindowPid() const override;
     void onCurrentDesktopChanged(std::function<void()> handler) override;
+
+    // Round trips made so far (for measurements).
+    std::uint64_t roundTrips() const;
 
 private:
     std::map<pid_t, ActivationPolicy> readPolicies() const;

@@ -34,7 +34,7 @@ void raiseToTop(XcbConnection& c, xcb_window_t window) {
 
 void lowerAboveDesktop(XcbConnection& c, xcb_window_t window) {
     const xcb_atom_t desktopType = c.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-    if (auto stack = readStack(c, StackDetail::Full)) {
+    if (auto stack = readStack(c)) {
         for (const StackEntry& e : stack->entries) {
             if (e.frame == window)
                 continue;

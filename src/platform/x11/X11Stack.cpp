@@ -88,7 +88,36 @@ XRect mainDisplayRect(XcbConnection& c) {
     return collectMainDisplay(c, cookies);
 }
 
-std::optional<Stack> readStack(XcbConnection& c, StackDetail detail) {
+std::vector<std::optional<pid_t>> ownerPids(XcbConnection& c,
+                                            const std::vector<xcb_window_t>& windows) {
+    std::vector<std::optional<pid_t>> pids(windows.size());
+    if (windows.empty() || !c.hasResourceExtension())
+        return pids;
+    std::vector<xcb_res_client_id_spec_t> specs;
+    for (xcb_window_t w : windows)
+        specs.push_back({w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+    auto reply = c.wait<xcb_res_query_client_ids_reply>(
+        c.send(xcb_res_query_client_ids(c.get(), specs.size(), specs.data())));
+    if (!reply)
+        return pids;
+    // The answer names the owning connection by its resource base, once per window asked.
+    const uint32_t mask = xcb_get_setup(c.get())->resource_id_mask;
+    std::unordered_map<uint32_t, pid_t> byBase;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it))
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            it.data->length >= 4 && *xcb_res_client_id_value_value(it.data) > 0)
+            byBase[it.data->spec.client & ~mask] =
+                static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
+    for (size_t i = 0; i < windows.size(); ++i) {
+        auto found = byBase.find(windows[i] & ~mask);
+        if (found != byBase.end())
+            pids[i] = found->second;
+    }
+    return pids;
+}
+
+std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     c.internAtoms({"WM_STATE", "_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING",
                    "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_PID"});
     const xcb_atom_t wmState = c.atom("WM_STATE");
@@ -108,11 +137,17 @@ std::optional<Stack> readStack(XcbConnection& c, StackDetail detail) {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     const bool haveClientList = clientsReply && clientsReply->type == XCB_ATOM_WINDOW;
-    std::vector<uint32_t> clients = propertyValues32(clientsReply.get());
+    const std::vector<uint32_t> clientList = propertyValues32(clientsReply.get());
+    const std::unordered_set<xcb_window_t> clients(clientList.begin(), clientList.end());
 
-    // Round 2: state and geometry of every top-level; the parents of managed clients (a
-    // reparenting window manager puts each in a frame) or, without a client list, the children
-    // of each top-level.
+    std::optional<std::pair<int, int>> point;
+    if (query.point)
+        point = std::pair{mainDisplay.x + query.point->first,
+                          mainDisplay.y + mainDisplay.height - 1 - query.point->second};
+
+    // Round 2: state and geometry of every top-level. For the whole list, also the parents of
+    // the managed clients (a reparenting window manager puts each in a frame); without a
+    // client list, each top-level's WM_STATE and children.
     struct Top {
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
@@ -123,13 +158,14 @@ std::optional<Stack> readStack(XcbConnection& c, StackDetail detail) {
     for (int i = 0; i < count; ++i) {
         tops[i].attributes = c.send(xcb_get_window_attributes(c.get(), children[i]));
         tops[i].geometry = c.send(xcb_get_geometry(c.get(), children[i]));
-        tops[i].wmState = getProperty(c, children[i], wmState, wmState, 0);
-        if (!haveClientList)
+        if (!haveClientList) {
+            tops[i].wmState = getProperty(c, children[i], wmState, wmState, 0);
             tops[i].tree = c.send(xcb_query_tree(c.get(), children[i]));
+        }
     }
     std::vector<xcb_query_tree_cookie_t> clientTrees;
-    if (haveClientList)
-        for (uint32_t client : clients)
+    if (haveClientList && !point)
+        for (uint32_t client : clientList)
             clientTrees.push_back(c.send(xcb_query_tree(c.get(), client)));
 
     std::vector<StackEntry> entries;
@@ -139,10 +175,12 @@ std::optional<Stack> readStack(XcbConnection& c, StackDetail detail) {
     for (int i = 0; i < count; ++i) {
         auto attributes = c.wait<xcb_get_window_attributes_reply>(tops[i].attributes);
         auto geometry = c.wait<xcb_get_geometry_reply>(tops[i].geometry);
-        auto state = c.wait<xcb_get_property_reply>(tops[i].wmState);
+        Reply<xcb_get_property_reply_t> state;
         Reply<xcb_query_tree_reply_t> subtree;
-        if (!haveClientList)
+        if (!haveClientList) {
+            state = c.wait<xcb_get_property_reply>(tops[i].wmState);
             subtree = c.wait<xcb_query_tree_reply>(tops[i].tree);
+        }
         if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
@@ -150,10 +188,14 @@ std::optional<Stack> readStack(XcbConnection& c, StackDetail detail) {
         entry.frame = children[i];
         entry.client = children[i];
         entry.overrideRedirect = attributes->override_redirect;
-        entry.managed = state && state->type == wmState;
+        entry.managed =
+            haveClientList ? clients.count(children[i]) > 0 : state && state->type == wmState;
         const int border = geometry->border_width;
         entry.bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
                              geometry->height + 2 * border};
+        if (point && (entry.bounds.width <= 1 || entry.bounds.height <= 1 ||
+                      !entry.bounds.contains(point->first, point->second)))
+            continue;
         entryOfFrame[entry.frame] = entries.size();
         std::vector<xcb_window_t> kids;
         if (subtree && !entry.managed && !entry.overrideRedirect) {
@@ -164,13 +206,32 @@ std::optional<Stack> readStack(XcbConnection& c, StackDetail detail) {
         entries.push_back(std::move(entry));
     }
 
-    if (haveClientList) {
+    if (haveClientList && point) {
+        // Only the few windows under the point: their clients are among their children.
+        std::vector<std::pair<size_t, xcb_query_tree_cookie_t>> frames;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (!entries[i].managed && !entries[i].overrideRedirect)
+                frames.emplace_back(i, c.send(xcb_query_tree(c.get(), entries[i].frame)));
+        for (auto& [i, cookie] : frames) {
+            auto reply = c.wait<xcb_query_tree_reply>(cookie);
+            if (!reply)
+                continue;
+            const xcb_window_t* k = xcb_query_tree_children(reply.get());
+            for (int n = 0; n < xcb_query_tree_children_length(reply.get()); ++n) {
+                if (clients.count(k[n])) {
+                    entries[i].client = k[n];
+                    entries[i].managed = true;
+                    break;
+                }
+            }
+        }
+    } else if (haveClientList) {
         // A client's parent is its frame; deeper nesting is followed a few levels up.
         std::vector<std::pair<xcb_window_t, xcb_window_t>> pending; // client, ancestor
         for (size_t i = 0; i < clientTrees.size(); ++i) {
             auto reply = c.wait<xcb_query_tree_reply>(clientTrees[i]);
             if (reply)
-                pending.emplace_back(clients[i], reply->parent);
+                pending.emplace_back(clientList[i], reply->parent);
         }
         for (int depth = 0; depth < 4 && !pending.empty(); ++depth) {
             std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> next;
@@ -210,57 +271,65 @@ std::optional<Stack> readStack(XcbConnection& c, StackDetail detail) {
         }
     }
 
-    // Last round: what each client says of itself.
-    const bool resource = c.hasResourceExtension();
-    struct Details {
-        xcb_get_property_cookie_t netName, wmName, type, state, netPid;
-        xcb_res_query_client_ids_cookie_t pid;
-        bool full = false;
-        bool owner = false;
-    };
-    std::vector<Details> details(entries.size());
+    // Last round: what each client says of itself, and who made it (one request for all).
+    std::vector<xcb_window_t> owned;
+    std::vector<size_t> ownedEntry;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const xcb_window_t w = entries[i].client;
-        Details& d = details[i];
-        d.full = detail == StackDetail::Full;
-        d.owner = resource && (d.full || entries[i].overrideRedirect);
-        if (d.full) {
-            d.netName = getProperty(c, w, c.atom("_NET_WM_NAME"), utf8, 1024);
-            d.wmName = getProperty(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
-            d.type = getProperty(c, w, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64);
-            d.state = getProperty(c, w, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
-            d.netPid = getProperty(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
+        if (query.details || entries[i].overrideRedirect) {
+            owned.push_back(entries[i].client);
+            ownedEntry.push_back(i);
         }
-        if (d.owner)
-            d.pid = queryPid(c, w);
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        Details& d = details[i];
+    struct Details {
+        xcb_get_property_cookie_t netName, type, state, netPid;
+    };
+    std::vector<Details> details;
+    if (query.details) {
+        for (const StackEntry& e : entries) {
+            const xcb_window_t w = e.client;
+            details.push_back(
+                Details{getProperty(c, w, c.atom("_NET_WM_NAME"), utf8, 1024),
+                        getProperty(c, w, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64),
+                        getProperty(c, w, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64),
+                        c.hasResourceExtension()
+                            ? xcb_get_property_cookie_t{}
+                            : getProperty(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1)});
+        }
+    }
+    const std::vector<std::optional<pid_t>> pids = ownerPids(c, owned);
+    std::vector<size_t> unnamed;
+    for (size_t i = 0; i < details.size(); ++i) {
         StackEntry& e = entries[i];
-        if (d.full) {
-            auto netName = c.wait<xcb_get_property_reply>(d.netName);
-            auto wmName = c.wait<xcb_get_property_reply>(d.wmName);
-            auto type = c.wait<xcb_get_property_reply>(d.type);
-            auto state = c.wait<xcb_get_property_reply>(d.state);
-            auto netPid = c.wait<xcb_get_property_reply>(d.netPid);
-            if (netName && netName->type == utf8)
-                e.name = propertyText(netName.get(), utf8);
-            else if (wmName && wmName->type != XCB_ATOM_NONE)
-                e.name = propertyText(wmName.get(), utf8);
-            for (uint32_t a : propertyValues32(type.get()))
-                e.types.push_back(a);
-            for (uint32_t a : propertyValues32(state.get()))
-                e.states.push_back(a);
-            auto pids = propertyValues32(netPid.get());
-            if (!pids.empty() && pids[0] > 0)
-                e.pid = static_cast<pid_t>(pids[0]);
+        auto netName = c.wait<xcb_get_property_reply>(details[i].netName);
+        auto type = c.wait<xcb_get_property_reply>(details[i].type);
+        auto state = c.wait<xcb_get_property_reply>(details[i].state);
+        if (netName && netName->type == utf8)
+            e.name = propertyText(netName.get(), utf8);
+        else
+            unnamed.push_back(i);
+        for (uint32_t a : propertyValues32(type.get()))
+            e.types.push_back(a);
+        for (uint32_t a : propertyValues32(state.get()))
+            e.states.push_back(a);
+        if (!c.hasResourceExtension()) {
+            auto values = propertyValues32(c.wait<xcb_get_property_reply>(details[i].netPid).get());
+            if (!values.empty() && values[0] > 0)
+                e.pid = static_cast<pid_t>(values[0]);
         }
-        if (d.owner) {
-            auto reply = c.wait<xcb_res_query_client_ids_reply>(d.pid);
-            // The server knows the connection's pid; _NET_WM_PID is only what the client says.
-            if (auto pid = pidFrom(reply.get()))
-                e.pid = pid;
-        }
+    }
+    // The server knows the connection's pid; _NET_WM_PID is only what the client says.
+    for (size_t k = 0; k < owned.size(); ++k)
+        if (pids[k])
+            entries[ownedEntry[k]].pid = pids[k];
+    // Windows without a UTF-8 name: the older WM_NAME, in one more round for those few.
+    std::vector<std::pair<size_t, xcb_get_property_cookie_t>> names;
+    for (size_t i : unnamed)
+        names.emplace_back(i, getProperty(c, entries[i].client, XCB_ATOM_WM_NAME,
+                                          XCB_GET_PROPERTY_TYPE_ANY, 1024));
+    for (auto& [i, cookie] : names) {
+        auto reply = c.wait<xcb_get_property_reply>(cookie);
+        if (reply && reply->type != XCB_ATOM_NONE)
+            entries[i].name = propertyText(reply.get(), utf8);
     }
 
     std::reverse(entries.begin(), entries.end());

@@ -38,14 +38,21 @@ struct Stack {
     XRect mainDisplay;               // the primary monitor, else the whole root window
 };
 
-enum class StackDetail {
-    Full,       // names, types, states and owner pids of every entry
-    OwnersOnly, // owner pids of override-redirect entries only (enough to skip our overlays)
+struct StackQuery {
+    // Names, types, states and owner pids of every entry; else owner pids of override-redirect
+    // entries only (enough to tell the program's own overlays).
+    bool details = true;
+    // Only the windows (larger than 1x1) that hold this pixel, in the program's coordinates
+    // (origin bottom left of the main display, y up).
+    std::optional<std::pair<int, int>> point;
 };
 
 // Reads the stacking order in a few batched round trips; absent when the server does not answer.
-std::optional<Stack> readStack(XcbConnection& c, StackDetail detail);
+std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query = {});
 
+// Owner pids of many windows in one request (X-Resource); absent for those unknown.
+std::vector<std::optional<pid_t>> ownerPids(XcbConnection& c,
+                                            const std::vector<xcb_window_t>& windows);
 // The owner pid of a window through the X-Resource extension; absent when unknown.
 std::optional<pid_t> windowOwnerPid(XcbConnection& c, xcb_window_t window);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace platform::x11 {
 
@@ -17,32 +18,45 @@ bool has(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom) {
     return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
+// The window types and states that decide a layer.
+struct LayerAtoms {
+    explicit LayerAtoms(XcbConnection& c)
+        : desktop(c.atom("_NET_WM_WINDOW_TYPE_DESKTOP")),
+          ordinary{c.atom("_NET_WM_WINDOW_TYPE_NORMAL"), c.atom("_NET_WM_WINDOW_TYPE_DIALOG")},
+          dock(c.atom("_NET_WM_WINDOW_TYPE_DOCK")),
+          popUp{c.atom("_NET_WM_WINDOW_TYPE_MENU"), c.atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"),
+                c.atom("_NET_WM_WINDOW_TYPE_POPUP_MENU"),
+                c.atom("_NET_WM_WINDOW_TYPE_NOTIFICATION"), c.atom("_NET_WM_WINDOW_TYPE_TOOLTIP")},
+          floating{c.atom("_NET_WM_WINDOW_TYPE_UTILITY"), c.atom("_NET_WM_WINDOW_TYPE_TOOLBAR"),
+                   c.atom("_NET_WM_WINDOW_TYPE_SPLASH")},
+          above(c.atom("_NET_WM_STATE_ABOVE")) {}
+    xcb_atom_t desktop;
+    std::vector<xcb_atom_t> ordinary;
+    xcb_atom_t dock;
+    std::vector<xcb_atom_t> popUp;
+    std::vector<xcb_atom_t> floating;
+    xcb_atom_t above;
+};
+
 // The layer of an entry, in the window server's terms: 0 for ordinary windows, higher for
 // docks, panels and windows kept above, far below for the desktop.
-long layerOf(XcbConnection& c, const StackEntry& e) {
-    if (has(e.types, c.atom("_NET_WM_WINDOW_TYPE_DESKTOP")))
+long layerOf(const LayerAtoms& a, const StackEntry& e) {
+    if (has(e.types, a.desktop))
         return X11WindowServer::DesktopLayer;
     if (e.overrideRedirect)
         return X11WindowServer::OverlayLayer;
     // The first type the program named that is known here decides.
     for (xcb_atom_t type : e.types) {
-        if (type == c.atom("_NET_WM_WINDOW_TYPE_NORMAL") ||
-            type == c.atom("_NET_WM_WINDOW_TYPE_DIALOG"))
+        if (has(a.ordinary, type))
             break;
-        if (type == c.atom("_NET_WM_WINDOW_TYPE_DOCK"))
+        if (type == a.dock)
             return X11WindowServer::DockLayer;
-        if (type == c.atom("_NET_WM_WINDOW_TYPE_MENU") ||
-            type == c.atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU") ||
-            type == c.atom("_NET_WM_WINDOW_TYPE_POPUP_MENU") ||
-            type == c.atom("_NET_WM_WINDOW_TYPE_NOTIFICATION") ||
-            type == c.atom("_NET_WM_WINDOW_TYPE_TOOLTIP"))
+        if (has(a.popUp, type))
             return X11WindowServer::PopUpLayer;
-        if (type == c.atom("_NET_WM_WINDOW_TYPE_UTILITY") ||
-            type == c.atom("_NET_WM_WINDOW_TYPE_TOOLBAR") ||
-            type == c.atom("_NET_WM_WINDOW_TYPE_SPLASH"))
+        if (has(a.floating, type))
             return X11WindowServer::FloatingLayer;
     }
-    if (has(e.states, c.atom("_NET_WM_STATE_ABOVE")))
+    if (has(e.states, a.above))
         return X11WindowServer::FloatingLayer;
     return 0;
 }
@@ -71,6 +85,53 @@ void internLayerAtoms(XcbConnection& c) {
                    "_NET_WM_STATE_ABOVE"});
 }
 
+// The server's own answer to "which child of the root holds this pixel", which passes over
+// windows that take no input there (the program's click-through overlays among them). Absent
+// when that answer needs the full walk: one of our own overlays, a 1x1 helper, an input-only
+// window.
+std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel) {
+    const XRect main = mainDisplayRect(c);
+    const int x = main.x + pixel.first;
+    const int y = main.y + main.height - 1 - pixel.second;
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
+        return 0;
+    auto at = c.wait<xcb_translate_coordinates_reply>(
+        c.send(xcb_translate_coordinates(c.get(), c.root(), c.root(), int16_t(x), int16_t(y))));
+    if (!at)
+        return std::nullopt;
+    const xcb_window_t top = at->child;
+    if (top == XCB_WINDOW_NONE)
+        return 0;
+    auto attributesCookie = c.send(xcb_get_window_attributes(c.get(), top));
+    auto geometryCookie = c.send(xcb_get_geometry(c.get(), top));
+    auto clientsCookie = c.send(xcb_get_property(c.get(), 0, c.root(), c.atom("_NET_CLIENT_LIST"),
+                                                 XCB_ATOM_WINDOW, 0, 4096));
+    auto treeCookie = c.send(xcb_query_tree(c.get(), top));
+    auto attributes = c.wait<xcb_get_window_attributes_reply>(attributesCookie);
+    auto geometry = c.wait<xcb_get_geometry_reply>(geometryCookie);
+    auto clients = c.wait<xcb_get_property_reply>(clientsCookie);
+    auto tree = c.wait<xcb_query_tree_reply>(treeCookie);
+    if (!attributes || !geometry || !tree || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY ||
+        geometry->width <= 1 || geometry->height <= 1)
+        return std::nullopt;
+    if (attributes->override_redirect) {
+        auto pid = windowOwnerPid(c, top);
+        if (!pid || *pid == getpid())
+            return std::nullopt;
+        return static_cast<long>(top);
+    }
+    // The client of a frame is the child the window manager lists.
+    const auto listed = propertyValues32(clients.get());
+    const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        if (std::find(listed.begin(), listed.end(), kids[i]) != listed.end())
+            return static_cast<long>(kids[i]);
+    const bool isClient = std::find(listed.begin(), listed.end(), top) != listed.end();
+    if (clients && clients->type == XCB_ATOM_WINDOW && !isClient)
+        return std::nullopt;
+    return static_cast<long>(top);
+}
+
 } // namespace
 
 X11WindowServer::X11WindowServer() : connection_(XcbConnection::open()) {}
@@ -95,21 +156,27 @@ std::optional<std::vector<WindowInfo>> X11WindowServer::windowList(unsigned opti
     std::lock_guard lock(mutex_);
     XcbConnection& c = *connection_;
     internLayerAtoms(c);
-    auto stack = readStack(c, StackDetail::Full);
+    auto stack = readStack(c);
     if (!stack)
         return std::nullopt;
+    const LayerAtoms atoms(c);
+    std::unordered_map<pid_t, std::optional<std::string>> names;
     std::vector<WindowInfo> list;
     list.reserve(stack->entries.size());
     for (const StackEntry& e : stack->entries) {
         WindowInfo info;
-        info.layer = layerOf(c, e);
+        info.layer = layerOf(atoms, e);
         if ((options & WindowListExcludeDesktopElements) && *info.layer == DesktopLayer)
             continue;
         info.number = static_cast<long>(e.client);
         info.name = e.name;
         info.ownerPID = e.pid;
-        if (e.pid)
-            info.ownerName = processName(*e.pid);
+        if (e.pid) {
+            auto found = names.find(*e.pid);
+            if (found == names.end())
+                found = names.emplace(*e.pid, processName(*e.pid)).first;
+            info.ownerName = found->second;
+        }
         info.bounds = toGlobal(e.bounds, stack->mainDisplay);
         list.push_back(std::move(info));
     }
@@ -121,13 +188,23 @@ long X11WindowServer::windowNumberAtPoint(Point point, long belowWindowNumber) c
         return 0;
     std::lock_guard lock(mutex_);
     XcbConnection& c = *connection_;
-    auto stack = readStack(c, StackDetail::OwnersOnly);
+    // The pixel whose bottom-left corner is the point.
+    const std::pair pixel{static_cast<int>(std::floor(point.x)),
+                          static_cast<int>(std::floor(point.y))};
+    if (belowWindowNumber == 0)
+        if (auto found = topmostAt(c, pixel))
+            return *found;
+    StackQuery query;
+    query.details = false;
+    // Counting below a window needs its place in the whole stack.
+    if (belowWindowNumber == 0)
+        query.point = pixel;
+    auto stack = readStack(c, query);
     if (!stack)
         return 0;
     const XRect& main = stack->mainDisplay;
-    // Back to X coordinates: the pixel whose bottom-left corner is the point.
-    const int x = main.x + static_cast<int>(std::floor(point.x));
-    const int y = main.y + main.height - 1 - static_cast<int>(std::floor(point.y));
+    const int x = main.x + pixel.first;
+    const int y = main.y + main.height - 1 - pixel.second;
     const pid_t self = getpid();
     bool counting = belowWindowNumber == 0;
     for (const StackEntry& e : stack->entries) {
@@ -137,12 +214,11 @@ long X11WindowServer::windowNumberAtPoint(Point point, long belowWindowNumber) c
             continue;
         }
         // The window manager's 1x1 helpers and our own overlays are never the answer.
-        if (e.bounds.width <= 1 || e.bounds.height <= 1)
+        if (e.bounds.width <= 1 || e.bounds.height <= 1 || !e.bounds.contains(x, y))
             continue;
         if (e.overrideRedirect && e.pid == self)
             continue;
-        if (e.bounds.contains(x, y))
-            return static_cast<long>(e.client);
+        return static_cast<long>(e.client);
     }
     return 0;
 }
@@ -170,11 +246,12 @@ std::optional<Image> X11WindowServer::desktopBackgroundImage() const {
                 return image;
     }
     internLayerAtoms(c);
-    auto stack = readStack(c, StackDetail::Full);
+    auto stack = readStack(c);
     if (!stack)
         return std::nullopt;
+    const LayerAtoms atoms(c);
     for (const StackEntry& e : stack->entries)
-        if (layerOf(c, e) == DesktopLayer)
+        if (layerOf(atoms, e) == DesktopLayer)
             return drawableImage(
                 c, e.client,
                 XRect{main.x - e.bounds.x, main.y - e.bounds.y, main.width, main.height});
