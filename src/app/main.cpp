@@ -8,9 +8,12 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtModalUI.h"
+#include "platform/qt/QtOverlayWindow.h"
+#include "platform/qt/QtPointerMonitor.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11WindowServer.h"
 
 #include <QApplication>
@@ -33,13 +36,25 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->clock = std::make_shared<lnx::SystemClock>();
     p->screens = std::make_shared<qt::QtScreens>();
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
-    p->workspace = std::make_shared<lnx::LinuxWorkspace>();
+    auto workspace = std::make_shared<lnx::LinuxWorkspace>();
+    p->workspace = workspace;
     p->userDatabase = std::make_shared<lnx::PosixUserDatabase>();
+    // The window list and the desktop's view of applications exist on X11 only; elsewhere the
+    // effects that need them stay off and every application counts as windowless.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto windowServer = std::make_shared<platform::x11::X11WindowServer>();
         if (windowServer->isAvailable())
             p->windowServer = windowServer;
+        auto desktop = std::make_shared<platform::x11::X11Desktop>();
+        if (desktop->isAvailable())
+            workspace->setDesktopProvider(desktop);
     }
+    auto windows = std::make_shared<qt::QtWindowFactory>();
+    if (windows->isAvailable())
+        p->windows = windows;
+    auto pointer = std::make_shared<qt::QtPointerMonitor>();
+    if (pointer->isAvailable())
+        p->pointer = pointer;
     return p;
 }
 
