@@ -123,6 +123,9 @@ public:
     void setStyleMask(unsigned mask) override { styleMask_ = mask; }
     long level() const override { return level_; }
     void setLevel(long level) override {
+        // The same level again leaves the window where it is.
+        if (level == level_)
+            return;
         level_ = level;
         if (ordered_)
             present(Placement::Front, 0);

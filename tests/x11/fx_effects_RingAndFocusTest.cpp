@@ -1,0 +1,141 @@
+#include "fx_Support.h"
+
+#include "app/AppDelegate.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/qt/QtOverlayWindow.h"
+#include "platform/qt/QtPointerMonitor.h"
+#include "platform/qt/QtTimers.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11WindowServer.h"
+#include "settings/DVFocusMode.h"
+#include "settings/DVHighlightMouseClicks.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+#include <xcb/shape.h>
+
+#include <cmath>
+#include <sstream>
+
+// The screen effects end to end: the program's logic on the real X11 and Qt backends.
+
+namespace {
+
+using platform::x11::XcbConnection;
+
+class FxEffects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fx::haveDisplay())
+            GTEST_SKIP() << "no X server";
+        x = XcbConnection::open();
+        ASSERT_TRUE(x);
+        auto& p = *t.platform;
+        p.windowServer = std::make_shared<platform::x11::X11WindowServer>();
+        p.windows = std::make_shared<platform::qtbackend::QtWindowFactory>();
+        p.pointer = std::make_shared<platform::qtbackend::QtPointerMonitor>();
+        p.timers = std::make_shared<platform::qtbackend::QtTimers>();
+        auto workspace = std::make_shared<platform::linuxbackend::LinuxWorkspace>();
+        workspace->setDesktopProvider(std::make_shared<platform::x11::X11Desktop>());
+        p.workspace = workspace;
+        delegate = std::make_unique<AppDelegate>();
+    }
+    void TearDown() override { delegate.reset(); }
+
+    static std::pair<int, int> xPointer() {
+        std::istringstream in(fx::run("xdotool", {"getmouselocation", "--shell"}));
+        std::string line;
+        int px = -1, py = -1;
+        while (std::getline(in, line)) {
+            if (line.rfind("X=", 0) == 0)
+                px = std::stoi(line.substr(2));
+            if (line.rfind("Y=", 0) == 0)
+                py = std::stoi(line.substr(2));
+        }
+        return {px, py};
+    }
+    // Centre of the drawn part of a shaped window, X coordinates.
+    std::optional<std::pair<double, double>> shapeCentre(unsigned window) {
+        auto reply = x->wait<xcb_shape_get_rectangles_reply>(
+            x->send(xcb_shape_get_rectangles(x->get(), window, XCB_SHAPE_SK_BOUNDING)));
+        if (!reply || xcb_shape_get_rectangles_rectangles_length(reply.get()) == 0)
+            return std::nullopt;
+        auto* r = xcb_shape_get_rectangles_rectangles(reply.get());
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -(1 << 30), y1 = -(1 << 30);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i) {
+            x0 = std::min<int>(x0, r[i].x);
+            y0 = std::min<int>(y0, r[i].y);
+            x1 = std::max<int>(x1, r[i].x + r[i].width);
+            y1 = std::max<int>(y1, r[i].y + r[i].height);
+        }
+        return std::pair{(x0 + x1) / 2.0, (y0 + y1) / 2.0};
+    }
+    int frameIndex(const fx::ChildWindow& w) {
+        return fx::stackIndex(*x, fx::topLevel(*x, w.window()));
+    }
+
+    testing_support::TestPlatform t;
+    std::unique_ptr<XcbConnection> x;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(FxEffects, RingIsCentredOnThePointerAndFollowsIt) {
+    fx::run("xdotool", {"mousemove", "400", "300"});
+    platform::MenuItem enable("Enable", "highlightMouseClicksEnabled:");
+    delegate->highlightMouseClicksEnabled(enable);
+    ASSERT_TRUE(delegate->mouseWindow);
+    const unsigned ring = unsigned(delegate->mouseWindow->windowNumber());
+
+    for (auto [dx, dy] : {std::pair{120, 80}, std::pair{-300, 150}, std::pair{7, -3}}) {
+        fx::run("xdotool", {"mousemove_relative", "--", QString::number(dx), QString::number(dy)});
+        auto [px, py] = xPointer();
+        // The pointer's hot spot is the top-left corner of its pixel: the centre lies between
+        // pixels, within a pixel of it.
+        std::optional<std::pair<double, double>> centre;
+        EXPECT_TRUE(fx::waitUntil([&] {
+            centre = shapeCentre(ring);
+            return centre && std::abs(centre->first - px) <= 1 &&
+                   std::abs(centre->second - py) <= 1;
+        })) << "pointer "
+            << px << "," << py << " ring " << (centre ? centre->first : -1) << ","
+            << (centre ? centre->second : -1);
+        EXPECT_EQ(fx::rootChildren(*x).back(), ring);
+    }
+    EXPECT_TRUE(fx::isMapped(*x, ring));
+
+    platform::MenuItem disable("Enable", "highlightMouseClicksEnabled:");
+    disable.state = 1;
+    delegate->highlightMouseClicksEnabled(disable);
+    EXPECT_TRUE(fx::waitUntil([&] { return !fx::isMapped(*x, ring); }));
+}
+
+TEST_F(FxEffects, DimWindowFollowsANewlyActivatedWindowWithinASecond) {
+    fx::ChildWindow a({"fx-focus-A", 100, 100, 400, 300});
+    ASSERT_TRUE(a.started());
+    fx::run("xdotool", {"windowactivate", "--sync", QString::number(a.window())});
+
+    platform::MenuItem enable("Enable", "focusModeEnabled:");
+    delegate->focusModeEnabled(enable);
+    ASSERT_TRUE(delegate->focusWindow);
+    const unsigned dim = unsigned(delegate->focusWindow->windowNumber());
+    EXPECT_TRUE(fx::waitUntil(
+        [&] { return fx::isMapped(*x, dim) && fx::stackIndex(*x, dim) == frameIndex(a) - 1; },
+        1000));
+
+    // A window opened now becomes the active one; the dim window moves below it.
+    fx::ChildWindow b({"fx-focus-B", 300, 200, 400, 300});
+    ASSERT_TRUE(b.started());
+    fx::run("xdotool", {"windowactivate", "--sync", QString::number(b.window())});
+    EXPECT_TRUE(fx::waitUntil([&] { return fx::stackIndex(*x, dim) == frameIndex(b) - 1; }, 1000))
+        << "dim at " << fx::stackIndex(*x, dim) << ", B's frame at " << frameIndex(b);
+    // And back.
+    fx::run("xdotool", {"windowactivate", "--sync", QString::number(a.window())});
+    EXPECT_TRUE(fx::waitUntil([&] { return fx::stackIndex(*x, dim) == frameIndex(a) - 1; }, 1000));
+
+    platform::MenuItem disable("Enable", "focusModeEnabled:");
+    disable.state = 1;
+    delegate->focusModeEnabled(disable);
+    EXPECT_TRUE(fx::waitUntil([&] { return !fx::isMapped(*x, dim); }));
+}
+
+} // namespace
