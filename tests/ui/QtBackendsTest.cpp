@@ -106,7 +106,7 @@ TEST(QtMenu, MenuDataRendersIntoARealMenu) {
     QAction* head = actions[0];
     EXPECT_EQ(head->text(), "Tint Screen");
     EXPECT_TRUE(head->font().bold());
-    EXPECT_EQ(head->font().pointSizeF(), 14.0);
+    EXPECT_EQ(head->font().pixelSize(), 14);
     ASSERT_TRUE(head->menu());
     const auto subActions = head->menu()->actions();
     ASSERT_EQ(subActions.size(), 2);

@@ -109,7 +109,8 @@ void renderMenu(const Menu& menu, QMenu& into,
         if (row->attributedTitle) {
             QFont font = action->font();
             font.setBold(row->attributedTitle->bold);
-            font.setPointSizeF(row->attributedTitle->fontSize);
+            // The size is the menu bar's unit, where a point is a pixel.
+            font.setPixelSize(int(row->attributedTitle->fontSize));
             action->setFont(font);
         }
         if (row->state == 1) {

@@ -10,7 +10,7 @@ class QSystemTrayIcon;
 
 namespace platform::qtbackend {
 
-// Fills `into` with the rows of `menu`: bold 14-point titles for attributed headings, check
+// Fills `into` with the rows of `menu`: bold 14-pixel titles for attributed headings, check
 // marks for state 1, each row's own enabled flag (or the platform's rule when the menu enables
 // its rows itself), tool tips, separators, submenus. A row with an empty title stays an
 // ordinary row. `onTriggered` receives the row the user chose, as it was built.
