@@ -1,6 +1,7 @@
-#include "cleanup/ApplicationRunning.h"
+#include "app/AppDelegate.h"
 #include "cleanup/DVShellUtility.h"
 #include "cleanup/FilesTestPlatform.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,12 @@ TEST(ShellUtility, TheLineIsOneArgumentNeverSplitFurther) {
 }
 
 TEST(ApplicationRunning, MatchesTheExactBundleIdentifier) {
-    FilesTestPlatform env;
+    auto t = testing_support::makeTestPlatform();
+    AppDelegate delegate;
     platform::RunningApplication withId;
     withId.bundleIdentifier = "com.acme.PaintPro";
     platform::RunningApplication withoutId;
-    env.workspace->applications = {withoutId, withId};
+    t.workspace.applications = {withoutId, withId};
     struct Case {
         std::string identifier;
         bool running;
@@ -52,9 +54,9 @@ TEST(ApplicationRunning, MatchesTheExactBundleIdentifier) {
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isBundleIdentifierRunning(c.identifier), c.running) << c.identifier;
-    env.workspace->applications.clear();
-    EXPECT_FALSE(isBundleIdentifierRunning("com.acme.PaintPro"));
+        EXPECT_EQ(delegate.isApplicationRunning(c.identifier), c.running) << c.identifier;
+    t.workspace.applications.clear();
+    EXPECT_FALSE(delegate.isApplicationRunning("com.acme.PaintPro"));
 }
 
 } // namespace
