@@ -29,6 +29,15 @@ wait_for() {
 
 visible_windows() { xdotool search --onlyvisible --pid "$pid"; }
 
+# The welcome alert: a visible window of ours larger than a tray icon.
+alert_window() {
+    for w in $(visible_windows); do
+        width=$(xwininfo -id "$w" | awk '/Width:/ {print $2}')
+        [ "${width:-0}" -gt 64 ] && echo "$w" && return 0
+    done
+    return 1
+}
+
 # The tray icon: our window whose parent chain leads into the tray.
 tray_icon() {
     panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')
@@ -36,8 +45,8 @@ tray_icon() {
     xwininfo -tree -id "$panel" | awk '/\("tolvane" "tolvane"\)/ {print $1; exit}'
 }
 
-if wait_for 10 visible_windows; then
-    alert=$(echo "$found" | head -1)
+if wait_for 10 alert_window; then
+    alert=$found
     echo "Welcome alert is up; pressing OK."
     xdotool windowactivate --sync "$alert" key Return 2>/dev/null || xdotool key Return
 else
