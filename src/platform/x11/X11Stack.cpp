@@ -139,6 +139,7 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     const bool haveClientList = clientsReply && clientsReply->type == XCB_ATOM_WINDOW;
     const std::vector<uint32_t> clientList = propertyValues32(clientsReply.get());
     const std::unordered_set<xcb_window_t> clients(clientList.begin(), clientList.end());
+    const std::unordered_set<xcb_window_t> topLevels(children, children + count);
 
     std::optional<std::pair<int, int>> point;
     if (query.point)
@@ -240,7 +241,9 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
                 if (found != entryOfFrame.end()) {
                     entries[found->second].client = client;
                     entries[found->second].managed = true;
-                } else if (ancestor != c.root() && ancestor != XCB_WINDOW_NONE) {
+                } else if (ancestor != c.root() && ancestor != XCB_WINDOW_NONE &&
+                           !topLevels.count(ancestor)) {
+                    // (A frame that is a top-level but not shown holds a hidden client.)
                     next.emplace_back(client, c.send(xcb_query_tree(c.get(), ancestor)));
                 }
             }
