@@ -36,6 +36,11 @@ AppDelegate::AppDelegate()
 }
 
 AppDelegate::~AppDelegate() {
+    // Timers live until invalidated; none may outlive the delegate it drives.
+    for (auto* timer :
+         {&clipboardTimer, &focusTimer, &sleepTimer, &autoClearClipboardFormattingTimer})
+        if (*timer)
+            (*timer)->invalidate();
     auto& workspace = platform::Platform::current().workspace;
     if (workspace) {
         for (auto id : workspaceObservers)

@@ -200,8 +200,10 @@ TEST_F(EffectsTest, TheTimerRunsTheStepAndDoesNotOutliveTheDelegate) {
     EXPECT_TRUE(tp.timers.fire(0));
     EXPECT_EQ(server->listQueryCount(), 1u);
 
-    // The block holds the delegate without owning it: once it is gone, a tick does nothing.
+    // The block holds the delegate without owning it: once it is gone the timer is stopped,
+    // and a tick that still arrived would do nothing.
     delegate.reset();
+    EXPECT_FALSE(timer->isValid());
     server->clearRecords();
     tp.timers.fire(0);
     EXPECT_EQ(server->listQueryCount(), 0u);
