@@ -17,8 +17,12 @@
 #include "platform/x11/X11WindowServer.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +62,36 @@ std::shared_ptr<platform::Platform> makePlatform() {
     return p;
 }
 
+int signalPipe[2] = {-1, -1};
+bool terminationRequested = false;
+
+void forwardSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
+}
+
+// A terminating signal ends the event loop instead of the process, so the overlays are taken
+// down on the way out (a screen tinted through the gamma ramps gets its colours back).
+void quitOnTerminatingSignals() {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char buffer[16];
+        while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        // Ends every running loop, a modal alert's as well as the main one.
+        terminationRequested = true;
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,9 +108,12 @@ int main(int argc, char** argv) {
     if (!platform::linuxbackend::claimSingleInstance("com.drevalo.Tolvane"))
         return 0;
 
+    quitOnTerminatingSignals();
     platform::Platform::install(makePlatform());
 
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
+    if (terminationRequested)
+        return 0;
     return app.exec();
 }
