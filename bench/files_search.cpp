@@ -119,7 +119,10 @@ Layout buildHome(const std::string& home, long entries) {
     }
     touch(L + "/Preferences/com.acme.dt.PaintPro.plist");
     touch(L + "/Containers/com.acme.dt.PaintPro");
-    touch(L + "/Caches/CloudKit/com.acme.dt.PaintPro");
+    // Nothing related in the two-level folders with a first-match stop, so the search reads
+    // every folder the bare listing reads.
+    makeDirs(home + "/.config/misc");
+    touch(home + "/.config/misc/paintpro.json");
     touch(home + "/.paintpro");
     std::printf("home: %ld entries under Library\n", made);
     return layout;

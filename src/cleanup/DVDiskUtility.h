@@ -13,7 +13,8 @@
 //
 // No operation follows a symbolic link: a link is measured (its own size) and removed as the
 // link itself, and walks open every folder relative to its parent without following links, so
-// nothing outside the folder an operation was given is ever measured or removed.
+// nothing outside the folder an operation was given is ever measured or removed. A folder
+// that is itself a link is not cleaned (0). Operations given empty text do nothing.
 class DVDiskUtility {
 public:
     static DVDiskUtility& shared();
