@@ -19,9 +19,11 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +94,19 @@ void quitOnTerminatingSignals() {
         sigaction(sig, &action, nullptr);
 }
 
+// The file walks hold one open folder per level of depth; give deep trees room.
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted =
+        limit.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(limit.rlim_max, 65536);
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +124,7 @@ int main(int argc, char** argv) {
         return 0;
 
     quitOnTerminatingSignals();
+    raiseOpenFileLimit();
     platform::Platform::install(makePlatform());
 
     AppDelegate delegate;

@@ -50,6 +50,23 @@ int openFolder(const std::string& path) {
     return ::open(withoutTrailingSlashes(path).c_str(), kFolderFlags);
 }
 
+bool isFileSystemRoot(const struct stat& st) {
+    struct stat root;
+    return ::stat("/", &root) == 0 && root.st_dev == st.st_dev && root.st_ino == st.st_ino;
+}
+
+// A folder to clean: never the root of the file system, however the path spells it ("/",
+// "//", "/.", "/tmp/..").
+int openFolderToClean(const std::string& path) {
+    int fd = openFolder(path);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || isFileSystemRoot(st))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int openChildFolder(int parent, const char* name) {
     return ::openat(parent, name, kFolderFlags);
 }
@@ -182,7 +199,7 @@ void walkAndRemove(int folder, const std::function<bool(const std::string&)>& se
 // cannot be removed, which is still counted.
 std::uint64_t removeMatchingEntries(const std::string& path,
                                     const std::function<bool(const std::string&)>& matches) {
-    Descriptor folder(openFolder(path));
+    Descriptor folder(openFolderToClean(path));
     if (!folder.valid())
         return 0;
     std::vector<std::string> names;
@@ -220,7 +237,9 @@ std::string DVDiskUtility::realHomeFolder() const {
 std::string DVDiskUtility::homeRelativePath(const std::string& relative) const {
     std::string home = realHomeFolder();
     // An unknown, relative or root home would put the path at the root or the working folder.
-    if (home.empty() || home.front() != '/' || home.find_first_not_of('/') == std::string::npos)
+    struct stat st;
+    if (home.empty() || home.front() != '/' ||
+        (::stat(home.c_str(), &st) == 0 && isFileSystemRoot(st)))
         return {};
     return home + relative;
 }
@@ -271,7 +290,7 @@ void DVDiskUtility::deleteItem(const std::string& path) const {
 }
 
 std::uint64_t DVDiskUtility::deleteContentsOfFolder(const std::string& folder) const {
-    Descriptor root(openFolder(folder));
+    Descriptor root(openFolderToClean(folder));
     if (!root.valid())
         return 0;
     std::uint64_t total = 0;
@@ -283,7 +302,7 @@ std::uint64_t DVDiskUtility::deleteContentsOfFolder(const std::string& folder) c
 std::uint64_t
 DVDiskUtility::deleteFilesWithExtensions(const std::string& folder,
                                          const std::vector<std::string>& extensions) const {
-    Descriptor root(openFolder(folder));
+    Descriptor root(openFolderToClean(folder));
     if (!root.valid())
         return 0;
     std::uint64_t total = 0;

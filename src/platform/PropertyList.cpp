@@ -1,4 +1,5 @@
 #include "platform/PropertyList.h"
+#include "platform/PlainFile.h"
 
 #include <plist/plist.h>
 
@@ -292,24 +293,11 @@ std::optional<PlistValue> decode(const std::string& bytes) {
 }
 
 std::optional<PlistValue> readFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // libplist's sizes are 32-bit.
+    auto contents = readPlainFile(path, std::numeric_limits<std::uint32_t>::max());
+    if (!contents)
         return std::nullopt;
-    std::string contents;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (contents.size() + n > std::numeric_limits<std::uint32_t>::max()) {
-            std::fclose(file);
-            return std::nullopt;
-        }
-        contents.append(buffer, n);
-    }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
-    return decode(contents);
+    return decode(*contents);
 }
 
 } // namespace plist

@@ -1,6 +1,7 @@
 #include "uninstaller/BundleInfo.h"
 
 #include "cleanup/DVDiskUtility.h"
+#include "platform/PlainFile.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "uninstaller/StringsFile.h"
@@ -17,33 +18,13 @@ namespace {
 // Information files are small; anything larger (or a device, a pipe) is not one.
 constexpr off_t kMaxInfoFileSize = 16 * 1024 * 1024;
 
-bool isReadablePlainFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxInfoFileSize;
-}
-
 bool isFolder(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {
-    if (!isReadablePlainFile(path))
-        return std::nullopt;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return std::nullopt;
-    std::string contents;
-    char buffer[16384];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
-           contents.size() <= static_cast<std::size_t>(kMaxInfoFileSize))
-        contents.append(buffer, n);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
-    return contents;
+    return platform::readPlainFile(path, static_cast<std::size_t>(kMaxInfoFileSize));
 }
 
 void addLanguage(const std::string& value, std::vector<std::string>& out) {

@@ -61,7 +61,9 @@ void DVApplications::reloadApplications() {
     std::string folder = platform::Platform::current().locations.applicationsFolder;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    if (folder.empty())
+    // An applications folder that cannot be had leaves the catalogue as it was.
+    struct stat st;
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
     applicationsSorted.clear();
     scanFolder(folder, applicationsSorted);

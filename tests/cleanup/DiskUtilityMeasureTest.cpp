@@ -26,7 +26,10 @@ TEST(DiskUtilityHome, RealHomeFolderComesFromTheUserDatabaseEveryTime) {
     const Case cases[] = {
         {std::nullopt, "", ""}, // no record
         {"", "", ""},           // a record without a home
-        {"/", "/", ""},         // a root home never makes root paths
+        {"/", "/", ""},         // a root home never makes root paths, however it is spelled
+        {"/.", "/.", ""},
+        {"//", "//", ""},
+        {"/tmp/..", "/tmp/..", ""},
         {"relative/home", "relative/home", ""},
         {"/home/someone", "/home/someone", "/home/someone/Library/Caches"},
     };

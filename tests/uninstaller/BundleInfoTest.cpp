@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,7 +66,10 @@ TEST(BundleInfo, InfoPlistReadersTakeTextValuesFromXmlAndBinary) {
     const std::string binary = writeBundle(env.dir, "Applications/B.app", info, true);
     env.dir.writeFile("Applications/Corrupt.app/Contents/Info.plist", "<plist><dict><key>");
     env.dir.makeDir("Applications/Empty.app");
-    env.dir.makeDir("Applications/Pipe.app/Contents/Info.plist"); // a folder, not a file
+    env.dir.makeDir("Applications/Folder.app/Contents/Info.plist"); // a folder, not a file
+    // A named pipe where the file belongs must not block the reader (nobody ever writes to it).
+    env.dir.makeDir("Applications/Pipe.app/Contents");
+    ASSERT_EQ(::mkfifo((env.applications + "/Pipe.app/Contents/Info.plist").c_str(), 0600), 0);
 
     auto& disk = DVDiskUtility::shared();
     for (const std::string& bundle : {xml, binary}) {
@@ -73,7 +77,7 @@ TEST(BundleInfo, InfoPlistReadersTakeTextValuesFromXmlAndBinary) {
         EXPECT_EQ(disk.infoPlistBundleName(bundle), "PaintPro");
         EXPECT_EQ(disk.infoPlistExecutable(bundle), std::nullopt) << "not text";
     }
-    for (const char* bundle : {"Corrupt.app", "Empty.app", "Pipe.app", "Missing.app"})
+    for (const char* bundle : {"Corrupt.app", "Empty.app", "Folder.app", "Pipe.app", "Missing.app"})
         EXPECT_EQ(disk.infoPlistBundleName(env.applications + "/" + bundle), std::nullopt)
             << bundle;
 }

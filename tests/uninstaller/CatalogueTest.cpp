@@ -69,11 +69,22 @@ TEST(Catalogue, PruningDropsVanishedBundlesWithoutRescanning) {
               (std::vector<std::string>{"A.app", "B.app", "C.app", "New.app"}));
 }
 
-TEST(Catalogue, AMissingApplicationsFolderGivesAnEmptyList) {
+TEST(Catalogue, AnApplicationsFolderThatCannotBeHadLeavesTheListAsItWas) {
     FilesTestPlatform env;
     env.platform->locations.applicationsFolder = env.dir / "none";
     DVApplications catalogue;
     EXPECT_TRUE(catalogue.applicationsSorted.empty());
+
+    env.dir.makeDir("apps/Paint.app");
+    env.platform->locations.applicationsFolder = env.dir / "apps";
+    catalogue.reloadApplications();
+    ASSERT_EQ(catalogue.applicationsSorted.size(), 1u);
+    // Gone, or a plain file where the folder was: the catalogue keeps what it knew.
+    for (const std::string& missing : {env.dir / "none", env.dir.writeFile("plain", "x")}) {
+        env.platform->locations.applicationsFolder = missing;
+        catalogue.reloadApplications();
+        EXPECT_EQ(catalogue.applicationsSorted.size(), 1u) << missing;
+    }
 }
 
 } // namespace
