@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs the whole suite: the unit tier (offscreen Qt) and
-# the X11 tier (inside scripts/x11-session.sh), then the unit tier again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer in ./build-asan. --quick skips the sanitizer pass.
+# the X11 tier (inside scripts/x11-session.sh), the tests where threads meet built with
+# ThreadSanitizer in ./build-tsan, and the unit tier again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in ./build-asan. --quick skips the sanitizer passes.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -11,6 +12,9 @@ status=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -L unit -j"$jobs" --output-on-failure || status=1
 sh scripts/x11-session.sh ctest --test-dir build -L x11 -j1 --output-on-failure || status=1
 if [ "$1" != "--quick" ]; then
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_TSAN=ON >/dev/null
+    cmake --build build-tsan -j"$jobs" --target tolvane_tests_threads
+    TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen ./build-tsan/tests/tolvane_tests_threads || status=1
     BUILD_DIR=build-asan BUILD_TYPE=Debug sh scripts/build.sh -DTOLVANE_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
         ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure || status=1
