@@ -100,32 +100,15 @@ std::uint64_t sizeAttribute(const struct stat& st) {
     return st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-// The sum of the sizes of everything below an open folder.
-std::uint64_t sizeBelow(int folder) {
-    std::vector<std::string> names;
-    if (!readNames(folder, names))
-        return 0;
-    std::uint64_t total = 0;
-    for (const auto& name : names) {
-        struct stat st;
-        if (!statEntry(folder, name, st))
-            continue;
-        total += sizeAttribute(st);
-        if (S_ISDIR(st.st_mode)) {
-            Descriptor child(openChildFolder(folder, name.c_str()));
-            if (child.valid())
-                total += sizeBelow(child.get());
-        }
-    }
-    return total;
-}
+enum class Walk { Measure, MeasureAndRemove };
 
-// Counts everything below an open folder, exactly as sizeBelow would, and removes it as it goes:
-// each entry is measured before its removal is tried. Links are removed, never entered.
-std::uint64_t drainFolder(int folder) {
+// The sum of the sizes of everything below an open folder. When removing, each entry is measured
+// before its removal is tried, and links are removed, never entered.
+std::uint64_t sizeBelow(int folder, Walk walk = Walk::Measure) {
     std::vector<std::string> names;
     if (!readNames(folder, names))
         return 0;
+    const bool removing = walk == Walk::MeasureAndRemove;
     std::uint64_t total = 0;
     for (const auto& name : names) {
         struct stat st;
@@ -136,10 +119,11 @@ std::uint64_t drainFolder(int folder) {
             {
                 Descriptor child(openChildFolder(folder, name.c_str()));
                 if (child.valid())
-                    total += drainFolder(child.get());
+                    total += sizeBelow(child.get(), walk);
             }
-            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-        } else {
+            if (removing)
+                ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+        } else if (removing) {
             ::unlinkat(folder, name.c_str(), 0);
         }
     }
@@ -161,7 +145,7 @@ Outcome measureThenRemove(int folder, const std::string& name, const struct stat
         {
             Descriptor child(openChildFolder(folder, name.c_str()));
             if (child.valid())
-                out.size = drainFolder(child.get());
+                out.size = sizeBelow(child.get(), Walk::MeasureAndRemove);
         }
         out.removed = ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
     } else {
