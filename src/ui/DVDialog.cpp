@@ -35,10 +35,11 @@ platform::AlertRequest makeRequest(const std::string& secondButton, const std::s
     return request;
 }
 
-// Without a way to ask, the alert counts as dismissed with its default (first) button.
+// Without a way to ask, nobody answered: no button counts as pressed, so a confirmation is
+// never taken as given.
 platform::AlertResponse run(const platform::AlertRequest& request) {
     if (!platform::Platform::isInstalled() || !platform::Platform::current().modalUI)
-        return platform::AlertResponse{platform::AlertFirstButtonReturn, false};
+        return platform::AlertResponse{0, false};
     return platform::Platform::current().modalUI->runAlert(request);
 }
 

@@ -159,4 +159,14 @@ TEST(Dialog, PlainAlertReportsTheFirstButton) {
     }
 }
 
+TEST(Dialog, WithNobodyToAskNothingIsConfirmedOrRecorded) {
+    auto t = testing_support::makeTestPlatform();
+    t.platform->modalUI.reset();
+    EXPECT_FALSE(DVDialog::shared().showAlert("Cancel", "Clear", "Confirm Cleanup", "Sure?"));
+    EXPECT_EQ(DVDialog::shared().showAlertWithSuppression("", "OK", "Welcome to Tolvane!", "Hi",
+                                                          std::string("Do not show again")),
+              std::make_pair(false, false));
+    expectOnlyStored(*t.platform->defaults, nullptr);
+}
+
 } // namespace
