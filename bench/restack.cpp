@@ -84,8 +84,8 @@ struct Fixture {
         for (const auto& e : list.value_or(std::vector<platform::WindowInfo>{})) {
             if (e.layer != 0 || !e.ownerPID || !e.number)
                 continue;
-            auto app = workspace.runningApplicationWithProcessIdentifier(*e.ownerPID);
-            if (app && app->activationPolicy == platform::ActivationPolicy::Regular) {
+            if (workspace.activationPolicyOfProcess(*e.ownerPID) ==
+                platform::ActivationPolicy::Regular) {
                 front = *e.number;
                 break;
             }
@@ -147,6 +147,14 @@ void BM_RunningApplicationWithPid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RunningApplicationWithPid)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ActivationPolicyOfProcess(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fixture->workspace.activationPolicyOfProcess(getpid()));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ActivationPolicyOfProcess)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_OrderBelow(benchmark::State& state) {
     const long front = long(fixture->windows.back());

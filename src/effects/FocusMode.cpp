@@ -69,8 +69,7 @@ bool isRegularApplication(pid_t pid) {
     auto& workspace = platform::Platform::current().workspace;
     if (!workspace)
         return false;
-    auto application = workspace->runningApplicationWithProcessIdentifier(pid);
-    return application && application->activationPolicy == platform::ActivationPolicy::Regular;
+    return workspace->activationPolicyOfProcess(pid) == platform::ActivationPolicy::Regular;
 }
 
 } // namespace

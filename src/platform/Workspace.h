@@ -33,6 +33,14 @@ public:
     runningApplicationWithProcessIdentifier(pid_t pid) const = 0;
     // The application that owns the active window.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // Only the activation policy of a running application; absent when none has that pid.
+    // Backends answer it without the costlier parts of identifying the application.
+    virtual std::optional<ActivationPolicy> activationPolicyOfProcess(pid_t pid) const {
+        const auto application = runningApplicationWithProcessIdentifier(pid);
+        if (!application)
+            return std::nullopt;
+        return application->activationPolicy;
+    }
 
     virtual bool openURL(const std::string& url) = 0;
     virtual void activateFileViewerSelectingURLs(const std::vector<Url>& urls) = 0;

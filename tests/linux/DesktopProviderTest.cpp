@@ -134,3 +134,46 @@ TEST_F(DesktopProviderTest, AProviderOutlivingTheWorkspaceCallsNothing) {
     desktop->changed();
     EXPECT_FALSE(called);
 }
+
+// The policy alone is what the re-stacking of the dim window asks twice a second: it must
+// agree with the full description and never wait on the session bus.
+TEST_F(DesktopProviderTest, PolicyAloneAgreesWithTheFullDescriptionWithoutAskingTheBus) {
+    int busAsked = 0;
+    platform::linuxbackend::WorkspaceBuses buses;
+    buses.session = [&] {
+        ++busAsked;
+        return QDBusConnection::sessionBus();
+    };
+    LinuxWorkspace workspace(buses);
+    pid_t gone = 0;
+    {
+        linux_tests::ChildProcess child("/bin/true", {});
+        gone = child.pid();
+        child.waitForExit();
+    }
+    EXPECT_EQ(workspace.activationPolicyOfProcess(getpid()), ActivationPolicy::Prohibited)
+        << "no provider";
+
+    auto desktop = std::make_shared<ScriptedDesktop>();
+    desktop->policies = {{getpid(), ActivationPolicy::Regular}, {gone, ActivationPolicy::Regular}};
+    workspace.setDesktopProvider(desktop);
+    const struct {
+        pid_t pid;
+        std::optional<ActivationPolicy> policy;
+    } table[] = {{getpid(), ActivationPolicy::Regular},
+                 {getppid(), ActivationPolicy::Prohibited},
+                 {gone, std::nullopt},
+                 {0, std::nullopt},
+                 {-1, std::nullopt}};
+    for (const auto& row : table) {
+        EXPECT_EQ(workspace.activationPolicyOfProcess(row.pid), row.policy) << row.pid;
+        EXPECT_EQ(busAsked, 0) << row.pid;
+    }
+    // The full description (this test program lies in no bundle) does look on the bus.
+    for (const auto& row : table) {
+        const auto full = workspace.runningApplicationWithProcessIdentifier(row.pid);
+        EXPECT_EQ(full ? std::optional(full->activationPolicy) : std::nullopt, row.policy)
+            << row.pid;
+    }
+    EXPECT_GT(busAsked, 0);
+}

@@ -158,6 +158,12 @@ LinuxWorkspace::runningApplicationWithProcessIdentifier(pid_t pid) const {
     return identifier.describe(*process, provider_.get());
 }
 
+std::optional<ActivationPolicy> LinuxWorkspace::activationPolicyOfProcess(pid_t pid) const {
+    if (!currentUserProcess(pid))
+        return std::nullopt;
+    return provider_ ? provider_->activationPolicyOf(pid) : ActivationPolicy::Prohibited;
+}
+
 std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() const {
     if (!provider_)
         return std::nullopt;
