@@ -187,17 +187,18 @@ QtStatusItem::QtStatusItem() : impl_(std::make_unique<Impl>()) {
     QObject::connect(&impl_->tray, &QSystemTrayIcon::activated, &impl_->tray,
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          const unsigned mask = impl_->button.mask();
+                         // A StatusNotifierItem host that draws the menu never asks for one; it
+                         // calls ContextMenu only when it leaves the menu to the item.
                          const bool wanted = (reason == QSystemTrayIcon::Trigger && (mask & 4)) ||
-                                             (reason == QSystemTrayIcon::Context && (mask & 16) &&
-                                              !impl_->hostRendersMenu);
-                         if (!wanted || impl_->openMenu)
+                                             (reason == QSystemTrayIcon::Context && (mask & 16));
+                         if (!wanted || impl_->openMenu || hostMenuIsShown())
                              return;
                          // Run after the tray's own mouse handling has returned.
                          QMetaObject::invokeMethod(
                              &impl_->tray,
                              [this] {
                                  auto action = impl_->button.action();
-                                 if (action && !impl_->openMenu)
+                                 if (action && !impl_->openMenu && !hostMenuIsShown())
                                      action();
                              },
                              Qt::QueuedConnection);
@@ -205,6 +206,11 @@ QtStatusItem::QtStatusItem() : impl_(std::make_unique<Impl>()) {
 }
 
 QtStatusItem::~QtStatusItem() = default;
+
+bool QtStatusItem::hostMenuIsShown() const {
+    // Where Qt shows the tray's context menu itself (XEmbed), it is already up on a right click.
+    return impl_->hostMenu && impl_->hostMenu->isVisible();
+}
 
 StatusItemButton* QtStatusItem::button() {
     return &impl_->button;

@@ -44,6 +44,8 @@ public:
     QMenu* openMenu() const;
 
 private:
+    bool hostMenuIsShown() const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
