@@ -76,6 +76,7 @@ struct Fixture {
         return server.roundTrips() + desktop->roundTrips() +
                platform::qtbackend::QtWindowFactory::roundTrips();
     }
+    std::uint64_t replies() const { return server.repliesWaited() + desktop->repliesWaited(); }
 
     // What the step asks of the platform.
     void step() {
@@ -122,8 +123,11 @@ BENCHMARK(BM_WindowList50)->UseRealTime()->Unit(benchmark::kMicrosecond);
 void BM_WindowNumberAtPoint50(benchmark::State& state) {
     const auto trips = fixture->server.roundTrips();
     const auto replies = fixture->server.repliesWaited();
-    for (auto _ : state)
+    // Each query in a turn of its own, without a window list read before it.
+    for (auto _ : state) {
         benchmark::DoNotOptimize(fixture->server.windowNumberAtPoint({640, 400}, 0));
+        QCoreApplication::processEvents();
+    }
     reportRoundTrips(state, fixture->server.roundTrips() - trips,
                      fixture->server.repliesWaited() - replies);
 }
@@ -167,9 +171,10 @@ BENCHMARK(BM_OrderBelow)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_RestackStep50(benchmark::State& state) {
     const auto trips = fixture->roundTrips();
+    const auto replies = fixture->replies();
     for (auto _ : state)
         fixture->step();
-    reportRoundTrips(state, fixture->roundTrips() - trips, 0);
+    reportRoundTrips(state, fixture->roundTrips() - trips, fixture->replies() - replies);
 }
 BENCHMARK(BM_RestackStep50)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 #include "platform/x11/X11Desktop.h"
 
 #include "platform/x11/X11Stack.h"
+#include "platform/x11/X11TurnFacts.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <xcb/res.h>
@@ -26,8 +27,11 @@ std::uint64_t X11Desktop::roundTrips() const {
     return connection_ ? connection_->roundTrips() : 0;
 }
 
+std::uint64_t X11Desktop::repliesWaited() const {
+    return connection_ ? connection_->repliesWaited() : 0;
+}
+
 std::map<pid_t, ActivationPolicy> X11Desktop::readPolicies() const {
-    std::map<pid_t, ActivationPolicy> policies;
     XcbConnection& c = *connection_;
     c.internAtoms({"_NET_CLIENT_LIST", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
                    "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_PID"});
@@ -78,48 +82,46 @@ std::map<pid_t, ActivationPolicy> X11Desktop::readPolicies() const {
         probe(top, true);
     const std::vector<std::optional<pid_t>> pids = ownerPids(c, windows);
 
-    const pid_t self = getpid();
-    const xcb_atom_t normal = c.atom("_NET_WM_WINDOW_TYPE_NORMAL");
-    const xcb_atom_t skipTaskbar = c.atom("_NET_WM_STATE_SKIP_TASKBAR");
+    std::vector<PolicyWindow> seen;
     for (size_t i = 0; i < probes.size(); ++i) {
         Probe& p = probes[i];
-        bool viewable = true, overrideRedirect = false;
+        PolicyWindow w;
+        w.topLevel = p.topLevel;
         if (p.topLevel) {
             auto a = c.wait<xcb_get_window_attributes_reply>(p.attributes);
-            viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
-                       a->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
-            overrideRedirect = a && a->override_redirect;
+            w.viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                         a->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+            w.overrideRedirect = a && a->override_redirect;
         }
-        std::vector<uint32_t> types, states;
         if (!p.topLevel || !haveList) {
-            types = propertyValues32(c.wait<xcb_get_property_reply>(p.type).get());
-            states = propertyValues32(c.wait<xcb_get_property_reply>(p.state).get());
+            w.types = propertyValues32(c.wait<xcb_get_property_reply>(p.type).get());
+            w.states = propertyValues32(c.wait<xcb_get_property_reply>(p.state).get());
         }
-        std::optional<pid_t> pid = pids[i];
+        w.pid = pids[i];
         if (!resource) {
             auto values = propertyValues32(c.wait<xcb_get_property_reply>(p.netPid).get());
             if (!values.empty() && values[0] > 0)
-                pid = static_cast<pid_t>(values[0]);
+                w.pid = static_cast<pid_t>(values[0]);
         }
-        if (!pid || !viewable)
-            continue;
-        // The program's own overlays never make it an application with windows.
-        if (overrideRedirect && *pid == self)
-            continue;
-        const bool ordinary = (types.empty() || types.front() == normal) &&
-                              std::find(states.begin(), states.end(), skipTaskbar) == states.end();
-        const bool taskbarWindow = !overrideRedirect && ordinary && (!p.topLevel || !haveList);
-        ActivationPolicy& policy =
-            policies.try_emplace(*pid, ActivationPolicy::Accessory).first->second;
-        if (taskbarWindow)
-            policy = ActivationPolicy::Regular;
+        seen.push_back(std::move(w));
     }
-    return policies;
+    return policiesOf(seen, haveList, c.atom("_NET_WM_WINDOW_TYPE_NORMAL"),
+                      c.atom("_NET_WM_STATE_SKIP_TASKBAR"));
 }
 
 ActivationPolicy X11Desktop::activationPolicyOf(pid_t pid) const {
     if (!isAvailable() || pid <= 0)
         return ActivationPolicy::Prohibited;
+    // A full reading of the windows in this turn already knows every owner's policy.
+    std::optional<ActivationPolicy> known;
+    readTurnFacts([&](const TurnFacts& facts) {
+        if (!facts.policies)
+            return;
+        auto found = facts.policies->find(pid);
+        known = found == facts.policies->end() ? ActivationPolicy::Prohibited : found->second;
+    });
+    if (known)
+        return *known;
     std::lock_guard lock(mutex_);
     std::map<pid_t, ActivationPolicy> fresh;
     const std::map<pid_t, ActivationPolicy>* policies = nullptr;

@@ -26,8 +26,9 @@ public:
     std::optional<pid_t> activeWindowPid() const override;
     void onCurrentDesktopChanged(std::function<void()> handler) override;
 
-    // Round trips made so far (for measurements).
+    // Round trips made and replies waited for so far (for measurements).
     std::uint64_t roundTrips() const;
+    std::uint64_t repliesWaited() const;
 
 private:
     std::map<pid_t, ActivationPolicy> readPolicies() const;

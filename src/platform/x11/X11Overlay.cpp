@@ -1,6 +1,7 @@
 #include "platform/x11/X11Overlay.h"
 
 #include "platform/x11/X11Stack.h"
+#include "platform/x11/X11TurnFacts.h"
 
 #include <xcb/shape.h>
 
@@ -9,6 +10,14 @@
 namespace platform::x11 {
 
 xcb_window_t topLevelOf(XcbConnection& c, xcb_window_t window) {
+    // A window shown when the stack was read in this turn is where it was then.
+    xcb_window_t known = 0;
+    readTurnFacts([&](const TurnFacts& facts) {
+        if (auto found = facts.topLevelOf.find(window); found != facts.topLevelOf.end())
+            known = found->second;
+    });
+    if (known)
+        return known;
     xcb_window_t current = window;
     for (int depth = 0; depth < 8 && current; ++depth) {
         auto reply = c.wait<xcb_query_tree_reply>(c.send(xcb_query_tree(c.get(), current)));
@@ -79,9 +88,15 @@ bool hasCompositingManager(XcbConnection& c) {
     const xcb_atom_t selection = c.atom("_NET_WM_CM_S" + std::to_string(c.screenNumber()));
     if (selection == XCB_ATOM_NONE)
         return false;
+    std::optional<bool> known;
+    readTurnFacts([&](const TurnFacts& facts) { known = facts.compositor; });
+    if (known)
+        return *known;
     auto reply =
         c.wait<xcb_get_selection_owner_reply>(c.send(xcb_get_selection_owner(c.get(), selection)));
-    return reply && reply->owner != XCB_WINDOW_NONE;
+    const bool present = reply && reply->owner != XCB_WINDOW_NONE;
+    updateTurnFacts([&](TurnFacts& facts) { facts.compositor = present; });
+    return present;
 }
 
 } // namespace platform::x11

@@ -1,9 +1,12 @@
 #include "platform/x11/X11Stack.h"
 
+#include "platform/x11/X11TurnFacts.h"
+
 #include <xcb/randr.h>
 #include <xcb/res.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -118,8 +121,13 @@ std::vector<std::optional<pid_t>> ownerPids(XcbConnection& c,
 }
 
 std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
+    const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(c.screenNumber());
     c.internAtoms({"WM_STATE", "_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING",
-                   "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_PID"});
+                   "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_PID",
+                   "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR",
+                   compositorSelection});
+    // A whole reading also serves the other queries of this turn (see TurnFacts).
+    bool keep = query.details && !query.point && canKeepTurnFacts() && c.hasResourceExtension();
     const xcb_atom_t wmState = c.atom("WM_STATE");
     const xcb_atom_t utf8 = c.atom("UTF8_STRING");
 
@@ -128,10 +136,17 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     auto clientsCookie =
         getProperty(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
     auto displayCookies = sendMainDisplay(c);
+    xcb_get_selection_owner_cookie_t compositorCookie{};
+    if (keep)
+        compositorCookie = c.send(xcb_get_selection_owner(c.get(), c.atom(compositorSelection)));
 
     auto tree = c.wait<xcb_query_tree_reply>(treeCookie);
     auto clientsReply = c.wait<xcb_get_property_reply>(clientsCookie);
     XRect mainDisplay = collectMainDisplay(c, displayCookies);
+    TurnFacts facts;
+    if (keep)
+        if (auto owner = c.wait<xcb_get_selection_owner_reply>(compositorCookie))
+            facts.compositor = owner->owner != XCB_WINDOW_NONE;
     if (!tree)
         return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -140,6 +155,7 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     const std::vector<uint32_t> clientList = propertyValues32(clientsReply.get());
     const std::unordered_set<xcb_window_t> clients(clientList.begin(), clientList.end());
     const std::unordered_set<xcb_window_t> topLevels(children, children + count);
+    keep = keep && haveClientList;
 
     std::optional<std::pair<int, int>> point;
     if (query.point)
@@ -182,6 +198,13 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
             state = c.wait<xcb_get_property_reply>(tops[i].wmState);
             subtree = c.wait<xcb_query_tree_reply>(tops[i].tree);
         }
+        if (keep && attributes && geometry)
+            facts.tops[children[i]] = TopFacts{attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY,
+                                               bool(attributes->override_redirect),
+                                               geometry->width,
+                                               geometry->height,
+                                               {},
+                                               std::nullopt};
         if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
@@ -231,8 +254,12 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
         std::vector<std::pair<xcb_window_t, xcb_window_t>> pending; // client, ancestor
         for (size_t i = 0; i < clientTrees.size(); ++i) {
             auto reply = c.wait<xcb_query_tree_reply>(clientTrees[i]);
-            if (reply)
-                pending.emplace_back(clientList[i], reply->parent);
+            if (!reply)
+                continue;
+            pending.emplace_back(clientList[i], reply->parent);
+            if (keep)
+                if (auto top = facts.tops.find(reply->parent); top != facts.tops.end())
+                    top->second.clients.push_back(clientList[i]);
         }
         for (int depth = 0; depth < 4 && !pending.empty(); ++depth) {
             std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> next;
@@ -299,7 +326,34 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
                             : getProperty(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1)});
         }
     }
-    const std::vector<std::optional<pid_t>> pids = ownerPids(c, owned);
+    // For the policies of this turn, also what the hidden clients say, and who made the frames.
+    struct Hidden {
+        xcb_window_t window;
+        xcb_get_property_cookie_t type, state;
+    };
+    std::vector<Hidden> hidden;
+    std::vector<xcb_window_t> asked = owned;
+    std::vector<size_t> framePid(entries.size(), SIZE_MAX);
+    if (keep) {
+        std::unordered_set<xcb_window_t> shown;
+        for (const StackEntry& e : entries)
+            shown.insert(e.client);
+        for (uint32_t client : clientList) {
+            if (!shown.insert(client).second)
+                continue;
+            hidden.push_back(Hidden{
+                client, getProperty(c, client, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64),
+                getProperty(c, client, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64)});
+            asked.push_back(client);
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].frame == entries[i].client)
+                continue;
+            framePid[i] = asked.size();
+            asked.push_back(entries[i].frame);
+        }
+    }
+    const std::vector<std::optional<pid_t>> pids = ownerPids(c, asked);
     std::vector<size_t> unnamed;
     for (size_t i = 0; i < details.size(); ++i) {
         StackEntry& e = entries[i];
@@ -324,6 +378,34 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     for (size_t k = 0; k < owned.size(); ++k)
         if (pids[k])
             entries[ownedEntry[k]].pid = pids[k];
+    if (keep) {
+        // As the desktop reads them: every listed client counts, shown or not; a top-level
+        // only makes its owner an application with windows.
+        std::vector<PolicyWindow> seen;
+        for (const StackEntry& e : entries)
+            if (clients.count(e.client))
+                seen.push_back(PolicyWindow{false, true, false, e.types, e.states, e.pid});
+        for (size_t k = 0; k < hidden.size(); ++k)
+            seen.push_back(PolicyWindow{
+                false, true, false,
+                propertyValues32(c.wait<xcb_get_property_reply>(hidden[k].type).get()),
+                propertyValues32(c.wait<xcb_get_property_reply>(hidden[k].state).get()),
+                pids[owned.size() + k]});
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const StackEntry& e = entries[i];
+            const std::optional<pid_t> pid = framePid[i] == SIZE_MAX ? e.pid : pids[framePid[i]];
+            seen.push_back(PolicyWindow{true, true, e.overrideRedirect, {}, {}, pid});
+            facts.tops[e.frame].pid = pid;
+            facts.topLevelOf[e.client] = e.frame;
+            facts.topLevelOf[e.frame] = e.frame;
+        }
+        facts.policies = policiesOf(seen, true, c.atom("_NET_WM_WINDOW_TYPE_NORMAL"),
+                                    c.atom("_NET_WM_STATE_SKIP_TASKBAR"));
+        facts.mainDisplay = mainDisplay;
+        facts.haveClientList = true;
+        facts.clientList = clientList;
+        keepTurnFacts(std::move(facts));
+    }
     // Windows without a UTF-8 name: the older WM_NAME, in one more round for those few.
     std::vector<std::pair<size_t, xcb_get_property_cookie_t>> names;
     for (size_t i : unnamed)

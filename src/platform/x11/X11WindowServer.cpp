@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Images.h"
 #include "platform/x11/X11Stack.h"
+#include "platform/x11/X11TurnFacts.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <algorithm>
@@ -90,7 +91,9 @@ void internLayerAtoms(XcbConnection& c) {
 // when that answer needs the full walk: one of our own overlays, a 1x1 helper, an input-only
 // window.
 std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel) {
-    const XRect main = mainDisplayRect(c);
+    XRect main;
+    if (!readTurnFacts([&](const TurnFacts& facts) { main = facts.mainDisplay; }))
+        main = mainDisplayRect(c);
     const int x = main.x + pixel.first;
     const int y = main.y + main.height - 1 - pixel.second;
     if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
@@ -102,6 +105,28 @@ std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel) {
     const xcb_window_t top = at->child;
     if (top == XCB_WINDOW_NONE)
         return 0;
+    // A window read in this turn is answered from what was read.
+    std::optional<std::optional<long>> known;
+    readTurnFacts([&](const TurnFacts& facts) {
+        const auto found = facts.tops.find(top);
+        if (found == facts.tops.end() || found->second.clients.size() > 1)
+            return;
+        const TopFacts& t = found->second;
+        if (t.inputOnly || t.width <= 1 || t.height <= 1)
+            known = std::optional<long>();
+        else if (t.overrideRedirect)
+            known = !t.pid || *t.pid == getpid() ? std::optional<long>()
+                                                 : std::optional<long>(long(top));
+        else if (!t.clients.empty())
+            known = std::optional<long>(long(t.clients.front()));
+        else if (std::find(facts.clientList.begin(), facts.clientList.end(), top) ==
+                 facts.clientList.end())
+            known = std::optional<long>();
+        else
+            known = std::optional<long>(long(top));
+    });
+    if (known)
+        return *known;
     auto attributesCookie = c.send(xcb_get_window_attributes(c.get(), top));
     auto geometryCookie = c.send(xcb_get_geometry(c.get(), top));
     auto clientsCookie = c.send(xcb_get_property(c.get(), 0, c.root(), c.atom("_NET_CLIENT_LIST"),
