@@ -1,5 +1,6 @@
 #include "platform/x11/X11Stack.h"
 
+#include "platform/x11/X11ClientCache.h"
 #include "platform/x11/X11TurnFacts.h"
 
 #include <xcb/randr.h>
@@ -181,6 +182,7 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
         }
     }
     std::vector<xcb_query_tree_cookie_t> clientTrees;
+    std::unordered_map<xcb_window_t, xcb_window_t> parentOf; // of each listed client
     if (haveClientList && !point)
         for (uint32_t client : clientList)
             clientTrees.push_back(c.send(xcb_query_tree(c.get(), client)));
@@ -257,6 +259,7 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
             if (!reply)
                 continue;
             pending.emplace_back(clientList[i], reply->parent);
+            parentOf[clientList[i]] = reply->parent;
             if (keep)
                 if (auto top = facts.tops.find(reply->parent); top != facts.tops.end())
                     top->second.clients.push_back(clientList[i]);
@@ -311,19 +314,33 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
         }
     }
     struct Details {
-        xcb_get_property_cookie_t netName, type, state, netPid;
+        xcb_get_property_cookie_t netName{}, type{}, state{}, netPid{};
+        std::optional<xcb_window_t> parent; // of a listed client, whose answers are kept
+        std::optional<ClientCache::Client> cached;
     };
+    ClientCache* cache = query.details && haveClientList ? query.cache : nullptr;
+    if (cache)
+        cache->absorbEvents();
     std::vector<Details> details;
     if (query.details) {
         for (const StackEntry& e : entries) {
             const xcb_window_t w = e.client;
-            details.push_back(
-                Details{getProperty(c, w, c.atom("_NET_WM_NAME"), utf8, 1024),
-                        getProperty(c, w, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64),
-                        getProperty(c, w, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64),
-                        c.hasResourceExtension()
-                            ? xcb_get_property_cookie_t{}
-                            : getProperty(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1)});
+            Details d;
+            if (auto parent = parentOf.find(w); cache && parent != parentOf.end()) {
+                d.parent = parent->second;
+                if (const ClientCache::Client* known = cache->find(w, parent->second))
+                    d.cached = *known;
+                else
+                    cache->watch(w);
+            }
+            if (!d.cached) {
+                d.netName = getProperty(c, w, c.atom("_NET_WM_NAME"), utf8, 1024);
+                d.type = getProperty(c, w, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64);
+                d.state = getProperty(c, w, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
+            }
+            if (!c.hasResourceExtension())
+                d.netPid = getProperty(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
+            details.push_back(std::move(d));
         }
     }
     // For the policies of this turn, also what the hidden clients say, and who made the frames.
@@ -357,17 +374,31 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     std::vector<size_t> unnamed;
     for (size_t i = 0; i < details.size(); ++i) {
         StackEntry& e = entries[i];
-        auto netName = c.wait<xcb_get_property_reply>(details[i].netName);
-        auto type = c.wait<xcb_get_property_reply>(details[i].type);
-        auto state = c.wait<xcb_get_property_reply>(details[i].state);
-        if (netName && netName->type == utf8)
-            e.name = propertyText(netName.get(), utf8);
-        else
+        Details& d = details[i];
+        if (!d.cached) {
+            auto netName = c.wait<xcb_get_property_reply>(d.netName);
+            auto type = c.wait<xcb_get_property_reply>(d.type);
+            auto state = c.wait<xcb_get_property_reply>(d.state);
+            ClientCache::Client fresh;
+            fresh.parent = d.parent.value_or(0);
+            if (netName && netName->type == utf8)
+                fresh.netName = propertyText(netName.get(), utf8);
+            for (uint32_t a : propertyValues32(type.get()))
+                fresh.types.push_back(a);
+            for (uint32_t a : propertyValues32(state.get()))
+                fresh.states.push_back(a);
+            if (d.parent)
+                d.cached = fresh;
+            e.name = std::move(fresh.netName);
+            e.types = std::move(fresh.types);
+            e.states = std::move(fresh.states);
+        } else {
+            e.name = d.cached->netName;
+            e.types = d.cached->types;
+            e.states = d.cached->states;
+        }
+        if (!e.name)
             unnamed.push_back(i);
-        for (uint32_t a : propertyValues32(type.get()))
-            e.types.push_back(a);
-        for (uint32_t a : propertyValues32(state.get()))
-            e.states.push_back(a);
         if (!c.hasResourceExtension()) {
             auto values = propertyValues32(c.wait<xcb_get_property_reply>(details[i].netPid).get());
             if (!values.empty() && values[0] > 0)
@@ -408,13 +439,25 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     }
     // Windows without a UTF-8 name: the older WM_NAME, in one more round for those few.
     std::vector<std::pair<size_t, xcb_get_property_cookie_t>> names;
-    for (size_t i : unnamed)
-        names.emplace_back(i, getProperty(c, entries[i].client, XCB_ATOM_WM_NAME,
-                                          XCB_GET_PROPERTY_TYPE_ANY, 1024));
+    for (size_t i : unnamed) {
+        if (details[i].cached && details[i].cached->wmName)
+            entries[i].name = *details[i].cached->wmName;
+        else
+            names.emplace_back(i, getProperty(c, entries[i].client, XCB_ATOM_WM_NAME,
+                                              XCB_GET_PROPERTY_TYPE_ANY, 1024));
+    }
     for (auto& [i, cookie] : names) {
         auto reply = c.wait<xcb_get_property_reply>(cookie);
         if (reply && reply->type != XCB_ATOM_NONE)
             entries[i].name = propertyText(reply.get(), utf8);
+        if (details[i].cached)
+            details[i].cached->wmName.emplace(entries[i].name);
+    }
+    if (cache) {
+        for (size_t i = 0; i < details.size(); ++i)
+            if (details[i].parent && details[i].cached)
+                cache->store(entries[i].client, std::move(*details[i].cached));
+        cache->keepOnly(clients);
     }
 
     std::reverse(entries.begin(), entries.end());

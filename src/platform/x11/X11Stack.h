@@ -9,6 +9,8 @@
 
 namespace platform::x11 {
 
+class ClientCache;
+
 // A rectangle in X coordinates (origin top left of the root window, y down).
 struct XRect {
     int x = 0;
@@ -45,6 +47,8 @@ struct StackQuery {
     // Only the windows (larger than 1x1) that hold this pixel, in the program's coordinates
     // (origin bottom left of the main display, y up).
     std::optional<std::pair<int, int>> point;
+    // What listed clients said before, still true while the cache has seen no change.
+    ClientCache* cache = nullptr;
 };
 
 // Reads the stacking order in a few batched round trips; absent when the server does not answer.

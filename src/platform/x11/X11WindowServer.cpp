@@ -1,9 +1,14 @@
 #include "platform/x11/X11WindowServer.h"
 
+#include "platform/x11/X11ClientCache.h"
 #include "platform/x11/X11Images.h"
 #include "platform/x11/X11Stack.h"
 #include "platform/x11/X11TurnFacts.h"
 #include "platform/x11/XcbConnection.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -159,7 +164,21 @@ std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel) {
 
 } // namespace
 
-X11WindowServer::X11WindowServer() : connection_(XcbConnection::open()) {}
+X11WindowServer::X11WindowServer() : connection_(XcbConnection::open()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!isAvailable() || !connection_->hasResourceExtension() || !app ||
+        QThread::currentThread() != app->thread())
+        return;
+    cache_ = std::make_unique<ClientCache>(*connection_);
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_->get()),
+                                                  QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+        std::lock_guard lock(mutex_);
+        cache_->absorbEvents();
+        if (xcb_connection_has_error(connection_->get()))
+            notifier_->setEnabled(false);
+    });
+}
 
 X11WindowServer::~X11WindowServer() = default;
 
@@ -181,7 +200,9 @@ std::optional<std::vector<WindowInfo>> X11WindowServer::windowList(unsigned opti
     std::lock_guard lock(mutex_);
     XcbConnection& c = *connection_;
     internLayerAtoms(c);
-    auto stack = readStack(c);
+    StackQuery query;
+    query.cache = cache_.get();
+    auto stack = readStack(c, query);
     if (!stack)
         return std::nullopt;
     const LayerAtoms atoms(c);

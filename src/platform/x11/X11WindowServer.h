@@ -6,12 +6,16 @@
 #include <memory>
 #include <mutex>
 
+class QSocketNotifier;
+
 namespace platform::x11 {
 
+class ClientCache;
 class XcbConnection;
 
 // The window list, window at a point and window pictures of an X server, read through a private
-// connection with EWMH and the X-Resource extension. Nothing but atoms is kept between calls.
+// connection with EWMH and the X-Resource extension. Between calls it keeps only atoms and, while
+// an event loop runs, what managed clients say of themselves until they change it.
 class X11WindowServer : public platform::WindowServer {
 public:
     // Connects to $DISPLAY; without an X server every query answers empty.
@@ -40,6 +44,9 @@ public:
 private:
     std::unique_ptr<XcbConnection> connection_;
     mutable std::mutex mutex_;
+    std::unique_ptr<ClientCache> cache_;
+    // Reads the changes reported while nothing asks for the list.
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 } // namespace platform::x11
