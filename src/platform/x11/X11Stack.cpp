@@ -163,9 +163,11 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
         point = std::pair{mainDisplay.x + query.point->first,
                           mainDisplay.y + mainDisplay.height - 1 - query.point->second};
 
-    // Round 2: state and geometry of every top-level. For the whole list, also the parents of
-    // the managed clients (a reparenting window manager puts each in a frame); without a
-    // client list, each top-level's WM_STATE and children.
+    // Round 2: the state of every top-level, and its geometry when looking at a point (the
+    // whole list asks for the geometry of the shown ones only, with their details). For the
+    // whole list, also the parents of the managed clients (a reparenting window manager puts
+    // each in a frame); without a client list, each top-level's WM_STATE and children.
+    const bool laterGeometry = !point;
     struct Top {
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
@@ -175,7 +177,8 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     std::vector<Top> tops(count);
     for (int i = 0; i < count; ++i) {
         tops[i].attributes = c.send(xcb_get_window_attributes(c.get(), children[i]));
-        tops[i].geometry = c.send(xcb_get_geometry(c.get(), children[i]));
+        if (!laterGeometry)
+            tops[i].geometry = c.send(xcb_get_geometry(c.get(), children[i]));
         if (!haveClientList) {
             tops[i].wmState = getProperty(c, children[i], wmState, wmState, 0);
             tops[i].tree = c.send(xcb_query_tree(c.get(), children[i]));
@@ -193,32 +196,32 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     std::vector<std::vector<xcb_window_t>> frameChildren;
     for (int i = 0; i < count; ++i) {
         auto attributes = c.wait<xcb_get_window_attributes_reply>(tops[i].attributes);
-        auto geometry = c.wait<xcb_get_geometry_reply>(tops[i].geometry);
+        Reply<xcb_get_geometry_reply_t> geometry;
+        if (!laterGeometry)
+            geometry = c.wait<xcb_get_geometry_reply>(tops[i].geometry);
         Reply<xcb_get_property_reply_t> state;
         Reply<xcb_query_tree_reply_t> subtree;
         if (!haveClientList) {
             state = c.wait<xcb_get_property_reply>(tops[i].wmState);
             subtree = c.wait<xcb_query_tree_reply>(tops[i].tree);
         }
-        if (keep && attributes && geometry)
-            facts.tops[children[i]] = TopFacts{attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY,
-                                               bool(attributes->override_redirect),
-                                               geometry->width,
-                                               geometry->height,
-                                               {},
-                                               std::nullopt};
-        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+        if (!attributes || (!laterGeometry && !geometry) ||
+            attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
+        if (keep)
+            facts.tops[children[i]].overrideRedirect = attributes->override_redirect;
         StackEntry entry;
         entry.frame = children[i];
         entry.client = children[i];
         entry.overrideRedirect = attributes->override_redirect;
         entry.managed =
             haveClientList ? clients.count(children[i]) > 0 : state && state->type == wmState;
-        const int border = geometry->border_width;
-        entry.bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
-                             geometry->height + 2 * border};
+        if (geometry) {
+            const int border = geometry->border_width;
+            entry.bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
+                                 geometry->height + 2 * border};
+        }
         if (point && (entry.bounds.width <= 1 || entry.bounds.height <= 1 ||
                       !entry.bounds.contains(point->first, point->second)))
             continue;
@@ -318,6 +321,10 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
         std::optional<xcb_window_t> parent; // of a listed client, whose answers are kept
         std::optional<ClientCache::Client> cached;
     };
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    if (laterGeometry)
+        for (const StackEntry& e : entries)
+            geometries.push_back(c.send(xcb_get_geometry(c.get(), e.frame)));
     ClientCache* cache = query.details && haveClientList ? query.cache : nullptr;
     if (cache)
         cache->absorbEvents();
@@ -371,6 +378,22 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
         }
     }
     const std::vector<std::optional<pid_t>> pids = ownerPids(c, asked);
+    // A window gone since its state was read is left out.
+    std::vector<bool> gone(entries.size(), false);
+    for (size_t i = 0; i < geometries.size(); ++i) {
+        auto geometry = c.wait<xcb_get_geometry_reply>(geometries[i]);
+        if (!geometry) {
+            gone[i] = true;
+            continue;
+        }
+        const int border = geometry->border_width;
+        entries[i].bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
+                                  geometry->height + 2 * border};
+        if (keep) {
+            facts.tops[entries[i].frame].width = geometry->width;
+            facts.tops[entries[i].frame].height = geometry->height;
+        }
+    }
     std::vector<size_t> unnamed;
     for (size_t i = 0; i < details.size(); ++i) {
         StackEntry& e = entries[i];
@@ -460,8 +483,13 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
         cache->keepOnly(clients);
     }
 
-    std::reverse(entries.begin(), entries.end());
-    return Stack{std::move(entries), mainDisplay};
+    std::vector<StackEntry> shown;
+    shown.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!gone[i])
+            shown.push_back(std::move(entries[i]));
+    std::reverse(shown.begin(), shown.end());
+    return Stack{std::move(shown), mainDisplay};
 }
 
 } // namespace platform::x11

@@ -14,9 +14,8 @@
 
 namespace platform::x11 {
 
-// What a top-level window was found to be by a full reading of the stack.
+// What a shown top-level window was found to be by a full reading of the stack.
 struct TopFacts {
-    bool inputOnly = false;
     bool overrideRedirect = false;
     int width = 0; // without the border
     int height = 0;

@@ -117,7 +117,7 @@ std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel) {
         if (found == facts.tops.end() || found->second.clients.size() > 1)
             return;
         const TopFacts& t = found->second;
-        if (t.inputOnly || t.width <= 1 || t.height <= 1)
+        if (t.width <= 1 || t.height <= 1)
             known = std::optional<long>();
         else if (t.overrideRedirect)
             known = !t.pid || *t.pid == getpid() ? std::optional<long>()
