@@ -1,6 +1,7 @@
 // One focus-mode re-stacking step against a real X server holding 50 ordinary windows: the
 // window list, the owner's activation policy, the four corner queries of the full-screen test
-// and the restacking of the dim window below the front window. Reports X round trips per step.
+// and the restacking of the dim window below the front window, in one turn of the event loop as
+// the program's timer runs it. Reports X round trips and replies per step.
 // Runs inside scripts/x11-session.sh (a window manager must manage the windows).
 
 #include "platform/linux/LinuxWorkspace.h"
