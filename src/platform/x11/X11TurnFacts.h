@@ -40,9 +40,9 @@ std::map<pid_t, ActivationPolicy> policiesOf(const std::vector<PolicyWindow>& wi
                                              bool haveClientList, xcb_atom_t normalType,
                                              xcb_atom_t skipTaskbarState);
 
-// The X server as read in the current turn of the main thread's event loop. The queries of one
-// step of the program (a window list, then windows at points, owners' policies, a restack)
-// share one reading instead of asking again; the facts are dropped when the event loop runs
+// The X server as read in the current turn of the main thread's event loop. Queries the program
+// makes together (a window list, then windows at points, owners' policies, a restack) share
+// one reading instead of asking again; the facts are dropped when the event loop runs
 // again. Window ids are the server's, so every connection to it may use them. Nothing is kept
 // off the main thread or without an event loop.
 struct TurnFacts {
