@@ -16,7 +16,7 @@ if [ "$1" != "--quick" ]; then
     cmake --build build-tsan -j"$jobs" --target tolvane_tests_threads
     TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen ./build-tsan/tests/tolvane_tests_threads || status=1
     BUILD_DIR=build-asan BUILD_TYPE=Debug sh scripts/build.sh -DTOLVANE_SANITIZE=ON
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
         ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure || status=1
 fi
 exit $status
