@@ -7,9 +7,11 @@
 
 namespace platform {
 
-std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes) {
+std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes,
+                                         bool followLinks) {
     // Non-blocking, so opening a pipe returns at once; fstat then checks what was opened.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(path.c_str(),
+                    O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return std::nullopt;
     struct stat st;

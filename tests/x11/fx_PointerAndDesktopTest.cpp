@@ -20,19 +20,6 @@ protected:
             GTEST_SKIP() << "no X server";
         ASSERT_TRUE(pointer.isAvailable());
     }
-    // xdotool's idea of the pointer, X coordinates.
-    static std::pair<int, int> xPointer() {
-        std::istringstream in(fx::run("xdotool", {"getmouselocation", "--shell"}));
-        std::string line;
-        int px = -1, py = -1;
-        while (std::getline(in, line)) {
-            if (line.rfind("X=", 0) == 0)
-                px = std::stoi(line.substr(2));
-            if (line.rfind("Y=", 0) == 0)
-                py = std::stoi(line.substr(2));
-        }
-        return {px, py};
-    }
     platform::qtbackend::QtPointerMonitor pointer;
 };
 
@@ -47,7 +34,7 @@ TEST_F(FxPointer, MonitorSeesRelativeMovesAndStopsWhenDropped) {
     EXPECT_TRUE(fx::waitUntil([&] { return calls > 0; }));
 
     // Bottom-left origin on the 1280x800 main display.
-    auto [px, py] = xPointer();
+    auto [px, py] = fx::xPointer();
     EXPECT_EQ(px, 315);
     EXPECT_EQ(py, 210);
     EXPECT_EQ(pointer.mouseLocation(), (platform::Point{315, 800 - 210}));

@@ -113,6 +113,19 @@ std::string run(const QString& program, const QStringList& arguments) {
     return process.readAllStandardOutput().toStdString();
 }
 
+std::pair<int, int> xPointer() {
+    std::istringstream in(run("xdotool", {"getmouselocation", "--shell"}));
+    std::string line;
+    int px = -1, py = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("X=", 0) == 0)
+            px = std::stoi(line.substr(2));
+        if (line.rfind("Y=", 0) == 0)
+            py = std::stoi(line.substr(2));
+    }
+    return {px, py};
+}
+
 } // namespace fx
 
 namespace {

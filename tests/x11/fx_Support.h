@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fx {
@@ -80,5 +81,7 @@ bool isMapped(platform::x11::XcbConnection& c, unsigned window);
 unsigned screenPixel(platform::x11::XcbConnection& c, int x, int y);
 // Runs a tool (xdotool and the like) and waits for it; its standard output.
 std::string run(const QString& program, const QStringList& arguments);
+// xdotool's idea of the pointer, in X coordinates (top left origin); (-1, -1) when unknown.
+std::pair<int, int> xPointer();
 
 } // namespace fx

@@ -42,18 +42,6 @@ protected:
     }
     void TearDown() override { delegate.reset(); }
 
-    static std::pair<int, int> xPointer() {
-        std::istringstream in(fx::run("xdotool", {"getmouselocation", "--shell"}));
-        std::string line;
-        int px = -1, py = -1;
-        while (std::getline(in, line)) {
-            if (line.rfind("X=", 0) == 0)
-                px = std::stoi(line.substr(2));
-            if (line.rfind("Y=", 0) == 0)
-                py = std::stoi(line.substr(2));
-        }
-        return {px, py};
-    }
     // Centre of the drawn part of a shaped window, X coordinates.
     std::optional<std::pair<double, double>> shapeCentre(unsigned window) {
         auto reply = x->wait<xcb_shape_get_rectangles_reply>(
@@ -88,7 +76,7 @@ TEST_F(FxEffects, RingIsCentredOnThePointerAndFollowsIt) {
 
     for (auto [dx, dy] : {std::pair{120, 80}, std::pair{-300, 150}, std::pair{7, -3}}) {
         fx::run("xdotool", {"mousemove_relative", "--", QString::number(dx), QString::number(dy)});
-        auto [px, py] = xPointer();
+        auto [px, py] = fx::xPointer();
         // The pointer's hot spot is the top-left corner of its pixel: the centre lies between
         // pixels, within a pixel of it.
         std::optional<std::pair<double, double>> centre;

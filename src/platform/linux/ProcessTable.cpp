@@ -1,5 +1,7 @@
 #include "platform/linux/ProcessTable.h"
 
+#include "platform/PlainFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -19,28 +21,7 @@ constexpr unsigned long kKernelThreadFlag = 0x00200000; // PF_KTHREAD
 // Reads a small regular file whole; absent when it cannot be opened. A process can put anything
 // at its .flatpak-info, so a FIFO or a link there must neither block nor lead elsewhere.
 std::optional<std::string> readSmallFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string contents;
-    char buffer[4096];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        contents.append(buffer, static_cast<std::size_t>(n));
-        if (contents.size() > (1u << 20))
-            break;
-    }
-    ::close(fd);
-    return contents;
+    return readPlainFile(path, 1u << 20, /*followLinks=*/false);
 }
 
 // Reads a file of /proc in as few calls as it allows: a short read is its end.
