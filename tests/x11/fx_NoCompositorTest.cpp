@@ -171,6 +171,15 @@ TEST_F(FxNoCompositorChild, Windows) {
     EXPECT_TRUE(
         fx::waitUntil([&] { return fx::isMapped(*x, id(dim)) && fx::isMapped(*x, id(tint)); }));
     EXPECT_FALSE(gamma.isApplied());
+
+    // The compositing manager goes while both are up: neither may stay on screen drawn opaque.
+    xcb_destroy_window(x->get(), owner);
+    xcb_flush(x->get());
+    EXPECT_TRUE(
+        fx::waitUntil([&] { return !fx::isMapped(*x, id(dim)) && !fx::isMapped(*x, id(tint)); }));
+    EXPECT_TRUE(gamma.isApplied());
+    tint->orderOut();
+    EXPECT_FALSE(gamma.isApplied());
 }
 
 } // namespace

@@ -72,6 +72,8 @@ void raiseTopmostOverlays();
 
 void watchStacking();
 
+void watchCompositor();
+
 class OverlayWidget : public QWidget {
 public:
     explicit OverlayWidget(QtOverlayWindow& owner);
@@ -183,6 +185,14 @@ public:
     }
 
     bool isShownTopmost() const { return level_ >= ScreenSaverWindowLevel && widget_.isVisible(); }
+    // Shown (or held as gamma ramps) with a translucent background: how it can be shown depends
+    // on whether a compositing manager runs.
+    bool dependsOnCompositor() const { return ordered_ && isTranslucent(); }
+    // The compositing manager came or went: show the window the way that now fits.
+    void compositorChanged() {
+        if (dependsOnCompositor())
+            present(Placement::Keep, 0);
+    }
 
     // Painting, for the widget.
     void paint(QPainter& p, const QRect& area) {
@@ -230,10 +240,14 @@ private:
     }
 
     void present(Placement placement, long relativeTo) {
+        if (isTranslucent())
+            watchCompositor();
         switch (mode()) {
         case Mode::Gamma:
             widget_.hide();
-            gammaHeld_ = platform::x11::X11GammaTint::shared().apply(background_);
+            // A failed re-apply may leave the earlier tint on the screen: still ours to undo.
+            gammaHeld_ = platform::x11::X11GammaTint::shared().apply(background_) ||
+                         platform::x11::X11GammaTint::shared().isApplied();
             return;
         case Mode::Hidden:
             releaseGamma();
@@ -258,10 +272,16 @@ private:
         xcb_window_t sibling = 0;
         if (placement == Placement::Below && relativeTo > 0)
             sibling = platform::x11::topLevelOf(*c, static_cast<xcb_window_t>(relativeTo));
-        if (sibling && sibling != self)
+        if (sibling && sibling != self) {
             platform::x11::restackBelow(*c, self, sibling);
-        else
+        } else if (placement == Placement::Below) {
+            // The window to go below has gone: never end up above it. A window already shown
+            // stays where it is; a new one goes to the bottom, where it covers nothing.
+            if (!wasShown)
+                platform::x11::lowerAboveDesktop(*c, self);
+        } else {
             placeInLevel(*c);
+        }
         xcb_flush(c->get());
     }
 
@@ -429,6 +449,42 @@ void watchStacking() {
                 raiseTopmostOverlays();
             });
         });
+}
+
+// A compositing manager that goes while a translucent overlay is up would leave it drawn opaque
+// over the screen (and one that comes makes the window possible again): while such a window is
+// ordered in, look once a second.
+void watchCompositor() {
+    static QTimer* timer = nullptr;
+    static bool hadCompositor = false;
+    XcbConnection* c = qtConnection();
+    if (!c)
+        return;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            XcbConnection* connection = qtConnection();
+            const bool needed =
+                std::any_of(ownWindows().begin(), ownWindows().end(),
+                            [](const QtOverlayWindow* own) { return own->dependsOnCompositor(); });
+            if (!connection || !needed) {
+                timer->stop();
+                return;
+            }
+            const bool has = platform::x11::hasCompositingManager(*connection);
+            if (has == hadCompositor)
+                return;
+            hadCompositor = has;
+            const std::vector<QtOverlayWindow*> windows = ownWindows();
+            for (QtOverlayWindow* own : windows)
+                own->compositorChanged();
+        });
+    }
+    // What the window is being shown for now; a change from here on is what the timer looks for.
+    hadCompositor = platform::x11::hasCompositingManager(*c);
+    if (!timer->isActive())
+        timer->start();
 }
 
 void raiseTopmostOverlays() {

@@ -130,7 +130,9 @@ ActivationPolicy X11Desktop::activationPolicyOf(pid_t pid) const {
     } else if (QCoreApplication::instance()) {
         policies_ = readPolicies();
         policies = &*policies_;
-        QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr(alive_)] {
+            if (alive.expired())
+                return;
             std::lock_guard l(mutex_);
             policies_.reset();
         });

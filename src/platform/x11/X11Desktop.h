@@ -39,6 +39,8 @@ private:
     // whole row, and is dropped when the event loop runs again.
     mutable std::mutex mutex_;
     mutable std::optional<std::map<pid_t, ActivationPolicy>> policies_;
+    // Work queued for a later turn of the event loop checks this first: the desktop may be gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
     std::unique_ptr<XcbConnection> events_;
     std::unique_ptr<QSocketNotifier> notifier_;
