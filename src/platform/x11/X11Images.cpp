@@ -1,6 +1,7 @@
 #include "platform/x11/X11Images.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::x11 {
@@ -17,7 +18,11 @@ std::optional<Image> drawableImage(XcbConnection& c, xcb_drawable_t drawable,
         const int y1 = std::min<int>(geometry->height, crop->y + crop->height);
         area = XRect{x0, y0, x1 - x0, y1 - y0};
     }
-    if (area.width <= 0 || area.height <= 0)
+    // The request carries 16-bit signed offsets, and a picture beyond 2^26 pixels (256 MB) is
+    // not something to hold in memory for a desktop cover.
+    constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+    if (area.width <= 0 || area.height <= 0 || area.x > INT16_MAX || area.y > INT16_MAX ||
+        std::uint64_t(area.width) * std::uint64_t(area.height) > kMaxPixels)
         return std::nullopt;
     auto reply = c.wait<xcb_get_image_reply>(
         c.send(xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, area.x, area.y,
@@ -27,7 +32,7 @@ std::optional<Image> drawableImage(XcbConnection& c, xcb_drawable_t drawable,
     const int length = xcb_get_image_data_length(reply.get());
     const uint8_t* data = xcb_get_image_data(reply.get());
     // Depths 24 and 32 use 32 bits per pixel; rows carry no padding at that size.
-    if (length < area.width * area.height * 4)
+    if (length < 0 || std::uint64_t(length) < std::uint64_t(area.width) * area.height * 4)
         return std::nullopt;
     const bool lsbFirst = xcb_get_setup(c.get())->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
     Image image;
