@@ -11,16 +11,6 @@ namespace {
 using testing_support::snapshotTree;
 using testing_support::TempDir;
 
-std::uint64_t ownSize(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;

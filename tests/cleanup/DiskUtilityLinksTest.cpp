@@ -11,16 +11,6 @@ namespace {
 using testing_support::snapshotTree;
 using testing_support::TempDir;
 
-std::uint64_t ownSize(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // A folder to clean, full of links that lead out of it: to a folder beside it, to the home
 // folder, to a file, to themselves; some named like the entries an operation selects.
 struct LinkFarm {

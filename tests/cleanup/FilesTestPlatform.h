@@ -8,6 +8,7 @@
 #include "platform/testing/ScriptedWorkspace.h"
 #include "support/TempDir.h"
 
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +49,18 @@ struct FilesTestPlatform {
     }
     ~FilesTestPlatform() { platform::resetSharedInstancesForTesting(); }
 };
+
+// The size of the item itself (a link as the link), 0 when it is not there.
+inline std::uint64_t ownSize(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Whether anything, a dangling link included, is at the path.
+inline bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 // Writes <bundle>/Contents/Info.plist (XML or binary) and returns the bundle path.
 inline std::string writeBundle(const testing_support::TempDir& dir, const std::string& relative,
