@@ -10,4 +10,15 @@ namespace platform {
 // them are still lowered.
 std::string lowercased(std::string_view utf8);
 
+// The value of a hexadecimal digit, or -1 when c is none.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace platform

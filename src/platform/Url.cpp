@@ -1,5 +1,7 @@
 #include "platform/Url.h"
 
+#include "platform/TextCase.h"
+
 namespace platform {
 
 namespace {
@@ -9,16 +11,6 @@ bool isUnreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~' || c == '/' || c == '!' || c == '$' || c == '&' ||
            c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == ';' ||
            c == '=' || c == ':' || c == '@';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string stripTrailingSlashes(std::string path) {
@@ -52,8 +44,8 @@ std::optional<Url> Url::fromString(const std::string& text) {
         if (rest[i] == '%') {
             if (i + 2 >= rest.size())
                 return std::nullopt;
-            int hi = hexValue(rest[i + 1]);
-            int lo = hexValue(rest[i + 2]);
+            int hi = hexDigitValue(rest[i + 1]);
+            int lo = hexDigitValue(rest[i + 2]);
             if (hi < 0 || lo < 0)
                 return std::nullopt;
             char decoded = static_cast<char>(hi * 16 + lo);

@@ -1,15 +1,15 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/linux/PosixUserDatabase.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 
@@ -41,13 +41,8 @@ std::string homeFolder() {
     const char* home = std::getenv("HOME");
     if (isAbsolute(home))
         return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
-        isAbsolute(result->pw_dir))
-        return result->pw_dir;
-    return {};
+    auto record = linuxbackend::PosixUserDatabase().homeDirectoryOfCurrentUser();
+    return record && isAbsolute(record->c_str()) ? *record : std::string();
 }
 
 // Creates folder and any missing parents; folders made here are private to the user.

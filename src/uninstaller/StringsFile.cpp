@@ -1,6 +1,7 @@
 #include "uninstaller/StringsFile.h"
 
 #include "platform/PropertyList.h"
+#include "platform/TextCase.h"
 
 #include <cstdint>
 #include <string_view>
@@ -73,16 +74,6 @@ std::string decodeText(const std::string& bytes) {
 bool isBareChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 class Parser {
@@ -213,8 +204,8 @@ private:
             case 'U':
             case 'u': {
                 int digits = 0;
-                while (digits < 4 && i_ < s_.size() && hexDigit(s_[i_]) >= 0) {
-                    code = code * 16 + static_cast<char32_t>(hexDigit(s_[i_++]));
+                while (digits < 4 && i_ < s_.size() && platform::hexDigitValue(s_[i_]) >= 0) {
+                    code = code * 16 + static_cast<char32_t>(platform::hexDigitValue(s_[i_++]));
                     ++digits;
                 }
                 if (digits == 0)

@@ -25,7 +25,7 @@ inline bool haveDisplay() {
 }
 
 // Polls a condition, running the event loop, until it holds or the deadline passes.
-inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 4000) {
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (true) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

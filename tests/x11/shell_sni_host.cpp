@@ -3,6 +3,7 @@
 // process, so the program runs in a child process on a private bus where this file's own
 // watcher is waiting; the child then plays the desktop's host against its own icon.
 #include "app/AppDelegate.h"
+#include "fx_Support.h"
 #include "platform/qt/QtStatusItem.h"
 #include "settings/DVTintScreen.h"
 #include "support/TempDir.h"
@@ -17,7 +18,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -47,17 +47,6 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 const char* const childVariable = "TOLVANE_SNI_CHILD";
-
-bool pollUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 bool haveDisplay() {
     return std::getenv("DISPLAY") && QGuiApplication::platformName() == "xcb";
@@ -225,7 +214,7 @@ public:
     // Finds the item through the watcher, as a host does at start.
     bool find() {
         QStringList items;
-        if (!pollUntil([&] {
+        if (!fx::waitUntil([&] {
                 items = property(watcherService, watcherPath, watcherService,
                                  "RegisteredStatusNotifierItems")
                             .toStringList();
@@ -330,7 +319,7 @@ private:
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
         QDBusPendingCall pending = bus_.asyncCall(message, 4000);
-        pollUntil([&] { return pending.isFinished(); }, 5000);
+        fx::waitUntil([&] { return pending.isFinished(); }, 5000);
         return pending.isFinished() ? pending.reply() : QDBusMessage();
     }
 
@@ -380,7 +369,7 @@ TEST_F(shell_sni, DesktopDrawnMenuIsBuiltAfreshAtEveryOpening) {
                                  "--config-file=" + QString::fromStdString(dir / "bus.conf")});
     ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon did not start";
     QString address;
-    ASSERT_TRUE(pollUntil([&] {
+    ASSERT_TRUE(fx::waitUntil([&] {
         daemon.waitForReadyRead(20);
         if (daemon.canReadLine())
             address = QString::fromUtf8(daemon.readLine()).trimmed();
@@ -415,7 +404,8 @@ TEST_F(shell_sni, DesktopDrawnMenuIsBuiltAfreshAtEveryOpening) {
                     {"--gtest_filter=shell_sni.ProgramSide"});
         ASSERT_TRUE(child.waitForStarted(5000));
         // The watcher answers in this event loop while the child runs.
-        const bool ended = pollUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
+        const bool ended =
+            fx::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
         if (!ended) {
             child.kill();
             child.waitForFinished(2000);
@@ -483,7 +473,8 @@ TEST_F(shell_sni, ProgramSide) {
         EXPECT_NE(enableOff->toggleState(), 1);
         EXPECT_FALSE(colourOff->isEnabled()) << "choices are disabled while tint is off";
         host.event(0, "closed", grouped);
-        EXPECT_TRUE(pollUntil([&] { return closes == 1; }, 2000)) << "closing never got through";
+        EXPECT_TRUE(fx::waitUntil([&] { return closes == 1; }, 2000))
+            << "closing never got through";
 
         // A change between two openings shows at the next one.
         DVTintScreen::shared().isTintScreenEnabled = true;
@@ -508,9 +499,11 @@ TEST_F(shell_sni, ProgramSide) {
         EXPECT_EQ(enableShown->id, enableOn->id);
         host.event(enableOn->id, "clicked", grouped);
         host.event(0, "closed", grouped);
-        EXPECT_TRUE(pollUntil([&] { return !DVTintScreen::shared().isTintScreenEnabled; }, 2000))
+        EXPECT_TRUE(
+            fx::waitUntil([&] { return !DVTintScreen::shared().isTintScreenEnabled; }, 2000))
             << "the chosen row never reached the delegate";
-        EXPECT_TRUE(pollUntil([&] { return closes == 1; }, 2000)) << "closing never got through";
+        EXPECT_TRUE(fx::waitUntil([&] { return closes == 1; }, 2000))
+            << "closing never got through";
     }
     EXPECT_TRUE(activations.empty()) << "the host drew the menu: the item had nothing to do";
 
@@ -519,7 +512,7 @@ TEST_F(shell_sni, ProgramSide) {
     ASSERT_TRUE(quit);
     host.event(quit->id, "clicked", false);
     host.event(0, "closed", false);
-    EXPECT_TRUE(pollUntil([&] { return t.app.terminated; }, 2000)) << "Quit was not delivered";
+    EXPECT_TRUE(fx::waitUntil([&] { return t.app.terminated; }, 2000)) << "Quit was not delivered";
 
     // A click the host hands to the item: the item shows its own, freshly built menu.
     struct Shown {
@@ -554,7 +547,7 @@ TEST_F(shell_sni, ProgramSide) {
         watch.start();
         const QDBusMessage reply = host.callItem(method, {100, 10});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        EXPECT_TRUE(pollUntil([&] { return shown.has_value(); })) << "no menu appeared";
+        EXPECT_TRUE(fx::waitUntil([&] { return shown.has_value(); })) << "no menu appeared";
         EXPECT_EQ(activations, std::vector{reason});
         if (shown) {
             std::vector<QString> rows(shown->rows.begin(), shown->rows.end());
@@ -563,7 +556,7 @@ TEST_F(shell_sni, ProgramSide) {
             EXPECT_TRUE(shown->enableChecked);
         }
         watch.stop();
-        EXPECT_TRUE(pollUntil([&] { return item->openMenu() == nullptr; }, 2000));
+        EXPECT_TRUE(fx::waitUntil([&] { return item->openMenu() == nullptr; }, 2000));
     }
     QDBusConnection::disconnectFromBus(hostName);
 }

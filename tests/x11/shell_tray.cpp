@@ -1,8 +1,8 @@
+#include "fx_Support.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtStatusItem.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
@@ -27,17 +27,6 @@ namespace {
 
 using platform::Menu;
 using platform::MenuItem;
-
-bool pollUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 xcb_connection_t* connection() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -123,14 +112,15 @@ TEST_F(ShellTray, IconEmbedsInTheTrayAndEitherClickOpensAFreshlyBuiltMenu) {
         item.popUpMenu(menu, {-11, 29});
     });
 
-    ASSERT_TRUE(pollUntil([&] { return !item.trayIcon()->geometry().isEmpty(); }))
+    ASSERT_TRUE(fx::waitUntil([&] { return !item.trayIcon()->geometry().isEmpty(); }))
         << "the icon never got a place in the tray";
     QWidget* icon = trayIconWidget();
     ASSERT_TRUE(icon);
-    ASSERT_TRUE(pollUntil([&] { return parentOf(xcb_window_t(icon->winId())) != rootWindow(); }))
-        << "the tray did not take the icon window";
+    ASSERT_TRUE(fx::waitUntil([&] {
+        return parentOf(xcb_window_t(icon->winId())) != rootWindow();
+    })) << "the tray did not take the icon window";
     // Qt learns the icon's place from the tray a moment after the reparenting.
-    ASSERT_TRUE(pollUntil([&] {
+    ASSERT_TRUE(fx::waitUntil([&] {
         return item.trayIcon()->geometry().topLeft() == rootPosition(xcb_window_t(icon->winId()));
     })) << "Qt's idea of the icon's place never matched the X server's";
 
@@ -152,11 +142,11 @@ TEST_F(ShellTray, IconEmbedsInTheTrayAndEitherClickOpensAFreshlyBuiltMenu) {
         const QString x = QString::number(g.center().x());
         const QString y = QString::number(g.center().y());
         ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", x, y, "click", mouseButton}), 0);
-        EXPECT_TRUE(pollUntil([&] { return !shownTitle.isEmpty(); })) << "no menu appeared";
+        EXPECT_TRUE(fx::waitUntil([&] { return !shownTitle.isEmpty(); })) << "no menu appeared";
         EXPECT_EQ(builds, before + 1);
         EXPECT_EQ(shownTitle, QString("Build %1").arg(before + 1));
         watch.stop();
-        pollUntil([&] { return item.openMenu() == nullptr; }, 2000);
+        fx::waitUntil([&] { return item.openMenu() == nullptr; }, 2000);
     }
 }
 
@@ -169,12 +159,12 @@ TEST_F(ShellTray, AccessoryWindowsStayOutOfTheTaskbar) {
     window.resize(200, 120);
     window.show();
     const auto id = xcb_window_t(window.winId());
-    EXPECT_TRUE(pollUntil([&] { return hasState(id, skip); })) << "shown as accessory";
+    EXPECT_TRUE(fx::waitUntil([&] { return hasState(id, skip); })) << "shown as accessory";
 
     app.setActivationPolicy(platform::ActivationPolicy::Regular);
-    EXPECT_TRUE(pollUntil([&] { return !hasState(id, skip); })) << "regular: in the taskbar";
+    EXPECT_TRUE(fx::waitUntil([&] { return !hasState(id, skip); })) << "regular: in the taskbar";
     app.setActivationPolicy(platform::ActivationPolicy::Accessory);
-    EXPECT_TRUE(pollUntil([&] { return hasState(id, skip); })) << "accessory again";
+    EXPECT_TRUE(fx::waitUntil([&] { return hasState(id, skip); })) << "accessory again";
 }
 
 } // namespace

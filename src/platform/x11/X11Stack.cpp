@@ -21,8 +21,8 @@ xcb_get_property_cookie_t getProperty(XcbConnection& c, xcb_window_t w, xcb_atom
 }
 
 xcb_res_query_client_ids_cookie_t queryPid(XcbConnection& c, xcb_window_t w) {
-    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    return c.send(xcb_res_query_client_ids(c.get(), 1, &spec));
+    xcb_res_client_id_spec_t query{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return c.send(xcb_res_query_client_ids(c.get(), 1, &query));
 }
 
 std::optional<pid_t> pidFrom(const xcb_res_query_client_ids_reply_t* reply) {
