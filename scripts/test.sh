@@ -10,7 +10,7 @@ jobs=$(nproc)
 sh scripts/build.sh
 status=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -L unit -j"$jobs" --output-on-failure || status=1
-sh scripts/x11-session.sh ctest --test-dir build -L x11 -j1 --repeat until-pass:2 --output-on-failure || status=1
+sh scripts/x11-session.sh ctest --test-dir build -L x11 -j1 --output-on-failure || status=1
 if [ "$1" != "--quick" ]; then
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_TSAN=ON >/dev/null
     cmake --build build-tsan -j"$jobs" --target tolvane_tests_threads

@@ -84,6 +84,11 @@ public:
     pid_t windowOwnerPID(long windowNumber);
     std::string windowName(long windowNumber);
     bool isFrontWindowCoveringScreen(long windowNumber);
+    // The same queries answered from one reading of the window list (a re-stacking step's).
+    long frontmostWindowNumber(const platform::WindowSnapshot& windows);
+    pid_t windowOwnerPID(long windowNumber, const platform::WindowSnapshot& windows);
+    std::string windowName(long windowNumber, const platform::WindowSnapshot& windows);
+    bool isFrontWindowCoveringScreen(long windowNumber, const platform::WindowSnapshot& windows);
 
     // ---- Hide desktop icons
     void hideDesktopIconsEnabled(platform::MenuItem& sender);

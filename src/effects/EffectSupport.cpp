@@ -43,15 +43,30 @@ std::optional<platform::Size> mainDisplaySize() {
     return bounds->size;
 }
 
-std::unique_ptr<platform::Window> makeOverlayWindow(platform::Size size, bool defer) {
+namespace {
+constexpr unsigned borderless = 0;
+constexpr int buffered = 2;
+
+platform::WindowFactory* windowFactory() {
     if (!platform::Platform::isInstalled())
         return nullptr;
     auto& factory = platform::Platform::current().windows;
-    if (!factory || !factory->isAvailable())
-        return nullptr;
-    constexpr unsigned borderless = 0;
-    constexpr int buffered = 2;
-    return factory->createWindow(platform::Rect{{0, 0}, size}, borderless, buffered, defer);
+    return factory && factory->isAvailable() ? factory.get() : nullptr;
+}
+} // namespace
+
+std::unique_ptr<platform::Window> makeOverlayWindow(platform::Size size, bool defer) {
+    auto* factory = windowFactory();
+    return factory
+               ? factory->createWindow(platform::Rect{{0, 0}, size}, borderless, buffered, defer)
+               : nullptr;
+}
+
+std::unique_ptr<platform::Window> makeTintWindow(platform::Size size, bool defer) {
+    auto* factory = windowFactory();
+    return factory ? factory->createTintWindow(platform::Rect{{0, 0}, size}, borderless, buffered,
+                                               defer)
+                   : nullptr;
 }
 
 bool isCatalogueColorTitle(const std::string& title) {

@@ -21,6 +21,8 @@ std::optional<platform::Size> mainDisplaySize();
 // A borderless (style 0), buffered (backing 2) window at origin (0, 0) of the given size; empty
 // when the window system refuses one.
 std::unique_ptr<platform::Window> makeOverlayWindow(platform::Size size, bool defer);
+// The same for the screen tint, which the window system may draw by other means.
+std::unique_ptr<platform::Window> makeTintWindow(platform::Size size, bool defer);
 
 // One of the seven colours of the catalogue ("Black Color" ... "White Color").
 bool isCatalogueColorTitle(const std::string& title);

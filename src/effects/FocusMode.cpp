@@ -22,54 +22,43 @@ using WindowList = std::vector<platform::WindowInfo>;
 constexpr unsigned focusListOptions =
     platform::WindowListOptionOnScreenOnly | platform::WindowListExcludeDesktopElements;
 
-// The list of the re-stacking step in progress. Every query of one step reads this one
-// snapshot instead of asking the window server again; outside a step each query asks afresh.
-const WindowList* stepWindowList = nullptr;
-
-class StepSnapshot {
+// An empty reading, for when there is no window server to ask.
+class NoWindows : public platform::WindowSnapshot {
 public:
-    StepSnapshot() : previous_(stepWindowList) {
-        list_ = fetchWindowList();
-        stepWindowList = &list_;
-    }
-    ~StepSnapshot() { stepWindowList = previous_; }
-    StepSnapshot(const StepSnapshot&) = delete;
-    StepSnapshot& operator=(const StepSnapshot&) = delete;
-
-    // A list that cannot be had counts as an empty one.
-    static WindowList fetchWindowList() {
-        if (!platform::Platform::isInstalled())
-            return {};
-        auto& server = platform::Platform::current().windowServer;
-        if (!server)
-            return {};
-        return server->windowList(focusListOptions).value_or(WindowList{});
-    }
+    const std::optional<WindowList>& windowList() const override { return list_; }
+    long windowNumberAtPoint(platform::Point) const override { return 0; }
 
 private:
-    WindowList list_;
-    const WindowList* previous_;
+    std::optional<WindowList> list_;
 };
 
-template <class Query> auto withWindowList(Query query) {
-    if (stepWindowList)
-        return query(*stepWindowList);
-    const WindowList list = StepSnapshot::fetchWindowList();
-    return query(list);
+std::shared_ptr<const platform::WindowSnapshot> readWindows() {
+    if (platform::Platform::isInstalled())
+        if (auto& server = platform::Platform::current().windowServer)
+            return server->snapshot(focusListOptions);
+    return std::make_shared<NoWindows>();
 }
 
-const platform::WindowInfo* entryWithNumber(const WindowList& list, long windowNumber) {
-    for (const auto& entry : list)
+// A list that cannot be had counts as an empty one.
+const WindowList& listOf(const platform::WindowSnapshot& windows) {
+    static const WindowList empty;
+    return windows.windowList() ? *windows.windowList() : empty;
+}
+
+const platform::WindowInfo* entryWithNumber(const platform::WindowSnapshot& windows,
+                                            long windowNumber) {
+    for (const auto& entry : listOf(windows))
         if (entry.number && *entry.number == windowNumber)
             return &entry;
     return nullptr;
 }
 
-bool isRegularApplication(pid_t pid) {
+bool isRegularApplication(pid_t pid, const platform::WindowSnapshot& windows) {
     auto& workspace = platform::Platform::current().workspace;
     if (!workspace)
         return false;
-    return workspace->activationPolicyOfProcess(pid) == platform::ActivationPolicy::Regular;
+    return workspace->activationPolicyOfProcess(pid, windows) ==
+           platform::ActivationPolicy::Regular;
 }
 
 } // namespace
@@ -90,35 +79,46 @@ void AppDelegate::startRepeatingTimer(std::shared_ptr<platform::Timer>& field, d
 }
 
 long AppDelegate::frontmostWindowNumber() {
-    return withWindowList([](const WindowList& list) -> long {
-        for (const auto& entry : list) {
-            if (!entry.layer || *entry.layer != platform::NormalWindowLevel)
-                continue;
-            if (!entry.ownerPID || !isRegularApplication(*entry.ownerPID))
-                continue;
-            if (!entry.number)
-                continue;
-            return *entry.number;
-        }
-        return 0;
-    });
+    return frontmostWindowNumber(*readWindows());
 }
 
 pid_t AppDelegate::windowOwnerPID(long windowNumber) {
-    return withWindowList([windowNumber](const WindowList& list) -> pid_t {
-        const auto* entry = entryWithNumber(list, windowNumber);
-        return entry && entry->ownerPID ? *entry->ownerPID : 0;
-    });
+    return windowOwnerPID(windowNumber, *readWindows());
 }
 
 std::string AppDelegate::windowName(long windowNumber) {
-    return withWindowList([windowNumber](const WindowList& list) -> std::string {
-        const auto* entry = entryWithNumber(list, windowNumber);
-        return entry && entry->name ? *entry->name : std::string();
-    });
+    return windowName(windowNumber, *readWindows());
 }
 
 bool AppDelegate::isFrontWindowCoveringScreen(long windowNumber) {
+    return isFrontWindowCoveringScreen(windowNumber, *readWindows());
+}
+
+long AppDelegate::frontmostWindowNumber(const platform::WindowSnapshot& windows) {
+    for (const auto& entry : listOf(windows)) {
+        if (!entry.layer || *entry.layer != platform::NormalWindowLevel)
+            continue;
+        if (!entry.ownerPID || !isRegularApplication(*entry.ownerPID, windows))
+            continue;
+        if (!entry.number)
+            continue;
+        return *entry.number;
+    }
+    return 0;
+}
+
+pid_t AppDelegate::windowOwnerPID(long windowNumber, const platform::WindowSnapshot& windows) {
+    const auto* entry = entryWithNumber(windows, windowNumber);
+    return entry && entry->ownerPID ? *entry->ownerPID : 0;
+}
+
+std::string AppDelegate::windowName(long windowNumber, const platform::WindowSnapshot& windows) {
+    const auto* entry = entryWithNumber(windows, windowNumber);
+    return entry && entry->name ? *entry->name : std::string();
+}
+
+bool AppDelegate::isFrontWindowCoveringScreen(long windowNumber,
+                                              const platform::WindowSnapshot& windows) {
     auto& current = platform::Platform::current();
     // Without a main screen there is nothing to cover.
     if (!current.screens || !current.windowServer)
@@ -133,23 +133,24 @@ bool AppDelegate::isFrontWindowCoveringScreen(long windowNumber) {
                                                  platform::Point{w - 1, h - 1}};
     std::array<pid_t, 4> owners{};
     for (std::size_t i = 0; i < corners.size(); ++i)
-        owners[i] = windowOwnerPID(current.windowServer->windowNumberAtPoint(corners[i], 0));
+        owners[i] = windowOwnerPID(windows.windowNumberAtPoint(corners[i]), windows);
     for (pid_t owner : owners)
         if (owner != owners[0])
             return false;
-    return windowOwnerPID(windowNumber) == owners[0] && windowName(windowNumber).empty();
+    return windowOwnerPID(windowNumber, windows) == owners[0] &&
+           windowName(windowNumber, windows).empty();
 }
 
 void AppDelegate::updateFocusWindowOrder() {
     if (!focusModeModel.isFocusModeEnabled)
         return;
-    const StepSnapshot snapshot;
-    const long front = frontmostWindowNumber();
-    if (front != 0 && !isFrontWindowCoveringScreen(front)) {
-        if (front == lastWindowNumber && windowName(front).empty())
+    const auto windows = readWindows();
+    const long front = frontmostWindowNumber(*windows);
+    if (front != 0 && !isFrontWindowCoveringScreen(front, *windows)) {
+        if (front == lastWindowNumber && windowName(front, *windows).empty())
             return;
         if (focusWindow) {
-            focusWindow->orderBelow(front);
+            focusWindow->orderBelowListed(front, *windows);
             lastWindowNumber = front;
         }
         return;

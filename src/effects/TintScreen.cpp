@@ -13,7 +13,7 @@ void AppDelegate::applyTintScreen() {
         return;
     if (!tintWindow) {
         if (auto size = effects::mainDisplaySize())
-            tintWindow = effects::makeOverlayWindow(*size, false);
+            tintWindow = effects::makeTintWindow(*size, false);
         if (tintWindow) {
             tintWindow->setLevel(platform::ScreenSaverWindowLevel);
             tintWindow->setCollectionBehavior(platform::CanJoinAllSpaces | platform::Stationary);

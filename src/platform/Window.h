@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class WindowSnapshot;
+
 // Window levels the program uses.
 constexpr long NormalWindowLevel = 0;
 constexpr long ScreenSaverWindowLevel = 1000;
@@ -18,6 +20,13 @@ enum WindowCollectionBehavior : unsigned {
     MoveToActiveSpace = 2,
     Transient = 8,
     Stationary = 16,
+};
+
+// What an ordered-in window actually puts on the screen.
+enum class WindowPresentation {
+    Nothing,    // hidden, or the desktop cannot show it (a translucent window without a compositor)
+    Window,     // the window itself
+    GammaRamps, // a tint drawn by the display's colour ramps instead
 };
 
 // A borderless overlay window of the program. Created hidden.
@@ -38,9 +47,17 @@ public:
     virtual bool ignoresMouseEvents() const = 0;
     virtual void orderFrontRegardless() = 0;
     virtual void orderOut() = 0;
-    // Places the window directly below the given window (-1 with relativeTo in the original).
+    // Places the window directly below the given window.
     virtual void orderBelow(long windowNumber) = 0;
+    // The same, for a window of a reading the caller holds, which may tell where it is.
+    virtual void orderBelowListed(long windowNumber, const WindowSnapshot& /*windows*/) {
+        orderBelow(windowNumber);
+    }
     virtual bool isVisible() const = 0;
+    // What the window shows now that it is ordered in (isVisible) or out.
+    virtual WindowPresentation presentation() const {
+        return isVisible() ? WindowPresentation::Window : WindowPresentation::Nothing;
+    }
     // Contents: a picture scaled to fill the window.
     virtual void setContentsImage(const Image& image) = 0;
     // Adds a drawn view to the content view; the window keeps a reference while it lives.
@@ -53,6 +70,12 @@ public:
     virtual bool isAvailable() const = 0;
     virtual std::unique_ptr<Window> createWindow(Rect contentRect, unsigned styleMask, int backing,
                                                  bool defer) = 0;
+    // A window that tints the whole screen: where a translucent window cannot be shown, it may
+    // tint by other means (the display's colour ramps).
+    virtual std::unique_ptr<Window> createTintWindow(Rect contentRect, unsigned styleMask,
+                                                     int backing, bool defer) {
+        return createWindow(contentRect, styleMask, backing, defer);
+    }
 };
 
 } // namespace platform

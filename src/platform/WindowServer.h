@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/Application.h"
 #include "platform/Geometry.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -25,6 +27,25 @@ enum WindowListOption : unsigned {
     WindowListExcludeDesktopElements = 16,
 };
 
+// One reading of the window server that the queries of one step share, so that they agree
+// with each other and the list is read once.
+class WindowSnapshot {
+public:
+    virtual ~WindowSnapshot() = default;
+    // On-screen windows, front to back, read with the snapshot's options; absent when the list
+    // could not be had.
+    virtual const std::optional<std::vector<WindowInfo>>& windowList() const = 0;
+    // The topmost window at a point (global coordinates, origin bottom left), counting all
+    // windows; 0 when none.
+    virtual long windowNumberAtPoint(Point point) const = 0;
+    // The desktop's activation policy of a process as this reading shows its windows; absent
+    // when the reading does not tell.
+    virtual std::optional<ActivationPolicy> activationPolicyOf(pid_t) const { return std::nullopt; }
+    // The window that holds a listed window on screen (its frame), for placing another window
+    // next to it; 0 when the reading does not tell.
+    virtual long containerOf(long) const { return 0; }
+};
+
 class WindowServer {
 public:
     virtual ~WindowServer() = default;
@@ -40,6 +61,10 @@ public:
     virtual std::optional<Image> desktopBackgroundImage() const = 0;
     // The window level of desktop icons (key 18).
     virtual long desktopIconWindowLevel() const = 0;
+    // A reading for the queries of one step. A server that knows nothing changed since its last
+    // snapshot with these options may hand out that one again. The snapshot asks this server
+    // for what it does not hold, so it must not outlive it.
+    virtual std::shared_ptr<const WindowSnapshot> snapshot(unsigned options) const;
 };
 
 } // namespace platform

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class WindowSnapshot;
+
 struct RunningApplication {
     pid_t processIdentifier = 0;
     std::optional<std::string> bundleIdentifier;
@@ -40,6 +42,11 @@ public:
         if (!application)
             return std::nullopt;
         return application->activationPolicy;
+    }
+    // The same, with the windows taken from a reading the caller already holds.
+    virtual std::optional<ActivationPolicy>
+    activationPolicyOfProcess(pid_t pid, const WindowSnapshot& /*windows*/) const {
+        return activationPolicyOfProcess(pid);
     }
 
     virtual bool openURL(const std::string& url) = 0;

@@ -17,15 +17,17 @@ constexpr pid_t palette = 200;  // accessory
 constexpr pid_t agent = 300;    // background (prohibited)
 constexpr pid_t vanished = 400; // not running
 
-WindowInfo without(WindowInfo info, int field) {
+enum class Missing { Layer, Owner, Number };
+
+WindowInfo without(WindowInfo info, Missing field) {
     switch (field) {
-    case 0:
+    case Missing::Layer:
         info.layer.reset();
         break;
-    case 1:
+    case Missing::Owner:
         info.ownerPID.reset();
         break;
-    case 2:
+    case Missing::Number:
         info.number.reset();
         break;
     }
@@ -36,11 +38,11 @@ struct RestackCase {
     const char* name;
     std::optional<std::vector<WindowInfo>> list;
     // Window at the four corners of the 1280 x 800 screen (0: the default answer).
-    long corners;
-    int steps; // timer steps after the switch-on (which runs one step itself)
+    long corners = 0;
+    int steps = 0; // timer steps after the switch-on (which runs one step itself)
     std::vector<long> orderedBelow;
-    bool visible;
-    long lastWindowNumber;
+    bool visible = false;
+    long lastWindowNumber = 0;
 };
 
 void PrintTo(const RestackCase& c, std::ostream* os) {
@@ -48,77 +50,78 @@ void PrintTo(const RestackCase& c, std::ostream* os) {
 }
 
 const std::vector<RestackCase> restackCases{
-    {"NamedFrontWindowIsRestackedEveryStep",
-     std::vector<WindowInfo>{windowEntry(11, editor, "Notes"), windowEntry(12, editor, "Other")},
-     0,
-     3,
-     {11, 11, 11, 11},
-     true,
-     11},
-    {"UntitledFrontWindowThatStaysFrontIsKept",
-     std::vector<WindowInfo>{windowEntry(11, editor, "")},
-     0,
-     3,
-     {11},
-     true,
-     11},
-    {"CoveringUntitledFrontWindowHidesTheDimWindow",
-     std::vector<WindowInfo>{windowEntry(11, editor, "")},
-     11,
-     2,
-     {},
-     false,
-     11},
-    {"CoveringButNamedFrontWindowIsRestacked",
-     std::vector<WindowInfo>{windowEntry(11, editor, "Movie")},
-     11,
-     1,
-     {11, 11},
-     true,
-     11},
-    {"CornersOfAnotherOwnerDoNotCover",
-     std::vector<WindowInfo>{windowEntry(11, editor, ""), windowEntry(21, palette, "Tools")},
-     21,
-     1,
-     {11},
-     true,
-     11},
-    {"BackgroundAndAccessoryProgramsAreSkipped",
-     std::vector<WindowInfo>{windowEntry(21, palette, "Tools"), windowEntry(31, agent, "Agent"),
-                             windowEntry(41, vanished, "Gone"), windowEntry(11, editor, "Notes")},
-     0,
-     0,
-     {11},
-     true,
-     11},
-    {"RaisedLayersAreSkipped",
-     std::vector<WindowInfo>{windowEntry(51, editor, "Menu", 101), windowEntry(52, editor, "", 25),
-                             windowEntry(53, editor, "Below", -20),
-                             windowEntry(11, editor, "Notes")},
-     0,
-     0,
-     {11},
-     true,
-     11},
-    {"EntriesMissingKeysArePassedOver",
-     std::vector<WindowInfo>{without(windowEntry(61, editor, "NoLayer"), 0),
-                             without(windowEntry(62, editor, "NoOwner"), 1),
-                             without(windowEntry(63, editor, "NoNumber"), 2),
-                             windowEntry(11, editor, "Notes")},
-     0,
-     0,
-     {11},
-     true,
-     11},
-    {"NoQualifyingWindowHides",
-     std::vector<WindowInfo>{windowEntry(21, palette, "Tools"),
-                             windowEntry(51, editor, "Menu", 24)},
-     0,
-     1,
-     {},
-     false,
-     0},
-    {"NoListAtAllHides", std::nullopt, 0, 1, {}, false, 0},
+    {.name = "NamedFrontWindowIsRestackedEveryStep",
+     .list = std::vector<WindowInfo>{windowEntry(11, editor, "Notes"),
+                                     windowEntry(12, editor, "Other")},
+     .steps = 3,
+     .orderedBelow = {11, 11, 11, 11},
+     .visible = true,
+     .lastWindowNumber = 11},
+    {.name = "UntitledFrontWindowThatStaysFrontIsKept",
+     .list = std::vector<WindowInfo>{windowEntry(11, editor, "")},
+     .steps = 3,
+     .orderedBelow = {11},
+     .visible = true,
+     .lastWindowNumber = 11},
+    {.name = "CoveringUntitledFrontWindowHidesTheDimWindow",
+     .list = std::vector<WindowInfo>{windowEntry(11, editor, "")},
+     .corners = 11,
+     .steps = 2,
+     .orderedBelow = {},
+     .visible = false,
+     .lastWindowNumber = 11},
+    {.name = "CoveringButNamedFrontWindowIsRestacked",
+     .list = std::vector<WindowInfo>{windowEntry(11, editor, "Movie")},
+     .corners = 11,
+     .steps = 1,
+     .orderedBelow = {11, 11},
+     .visible = true,
+     .lastWindowNumber = 11},
+    {.name = "CornersOfAnotherOwnerDoNotCover",
+     .list =
+         std::vector<WindowInfo>{windowEntry(11, editor, ""), windowEntry(21, palette, "Tools")},
+     .corners = 21,
+     .steps = 1,
+     .orderedBelow = {11},
+     .visible = true,
+     .lastWindowNumber = 11},
+    {.name = "BackgroundAndAccessoryProgramsAreSkipped",
+     .list =
+         std::vector<WindowInfo>{windowEntry(21, palette, "Tools"), windowEntry(31, agent, "Agent"),
+                                 windowEntry(41, vanished, "Gone"),
+                                 windowEntry(11, editor, "Notes")},
+     .orderedBelow = {11},
+     .visible = true,
+     .lastWindowNumber = 11},
+    {.name = "RaisedLayersAreSkipped",
+     .list = std::vector<WindowInfo>{windowEntry(51, editor, "Menu", 101),
+                                     windowEntry(52, editor, "", 25),
+                                     windowEntry(53, editor, "Below", -20),
+                                     windowEntry(11, editor, "Notes")},
+     .orderedBelow = {11},
+     .visible = true,
+     .lastWindowNumber = 11},
+    {.name = "EntriesMissingKeysArePassedOver",
+     .list = std::vector<WindowInfo>{without(windowEntry(61, editor, "NoLayer"), Missing::Layer),
+                                     without(windowEntry(62, editor, "NoOwner"), Missing::Owner),
+                                     without(windowEntry(63, editor, "NoNumber"), Missing::Number),
+                                     windowEntry(11, editor, "Notes")},
+     .orderedBelow = {11},
+     .visible = true,
+     .lastWindowNumber = 11},
+    {.name = "NoQualifyingWindowHides",
+     .list = std::vector<WindowInfo>{windowEntry(21, palette, "Tools"),
+                                     windowEntry(51, editor, "Menu", 24)},
+     .steps = 1,
+     .orderedBelow = {},
+     .visible = false,
+     .lastWindowNumber = 0},
+    {.name = "NoListAtAllHides",
+     .list = std::nullopt,
+     .steps = 1,
+     .orderedBelow = {},
+     .visible = false,
+     .lastWindowNumber = 0},
 };
 
 class Restacking : public EffectsTest, public ::testing::WithParamInterface<RestackCase> {
@@ -176,7 +179,7 @@ TEST_F(EffectsTest, StepDoesNothingWhileFocusModeIsOff) {
 }
 
 TEST_F(EffectsTest, WindowQueriesAnswerZeroAndEmptyWhenNotFound) {
-    server->list = {{without(windowEntry(11, editor, "Notes"), 1)}};
+    server->list = {{without(windowEntry(11, editor, "Notes"), Missing::Owner)}};
     EXPECT_EQ(app().windowOwnerPID(11), 0);
     EXPECT_EQ(app().windowOwnerPID(99), 0);
     EXPECT_EQ(app().windowName(99), "");

@@ -15,13 +15,12 @@ using platform::x11::XcbConnection;
 
 // The window list remembers what clients said of themselves; every change they make later must
 // show in the very next list, without the event loop running in between.
-class FxListChanges : public ::testing::Test {
+class FxListChanges : public fx::XServerTest {
 protected:
     void SetUp() override {
-        if (!fx::haveDisplay())
-            GTEST_SKIP() << "no X server";
-        x = XcbConnection::open();
-        ASSERT_TRUE(x && server.isAvailable());
+        if (!setUpServer())
+            return;
+        ASSERT_TRUE(server.isAvailable());
     }
     std::optional<WindowInfo> entry(unsigned window) {
         for (const auto& info : server.windowList(platform::WindowListOptionOnScreenOnly)
@@ -29,10 +28,6 @@ protected:
             if (info.number == long(window))
                 return info;
         return std::nullopt;
-    }
-    // Done by another program: the server has handled it before the list is asked for.
-    void sync() {
-        free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
     }
     void setText(unsigned w, const char* property, const char* type, const std::string& text) {
         xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, w, x->atom(property), x->atom(type), 8,
@@ -52,7 +47,6 @@ protected:
         sync();
     }
 
-    std::unique_ptr<XcbConnection> x;
     X11WindowServer server;
 };
 

@@ -87,8 +87,10 @@ protected:
         x = XcbConnection::open();
         ASSERT_TRUE(x);
     }
-    std::unique_ptr<platform::Window> overlay(long level, platform::Color color, bool ignores) {
-        auto w = factory.createWindow({{0, 0}, {640, 480}}, 0, 2, false);
+    std::unique_ptr<platform::Window> overlay(long level, platform::Color color, bool ignores,
+                                              bool tint = false) {
+        auto w = tint ? factory.createTintWindow({{0, 0}, {640, 480}}, 0, 2, false)
+                      : factory.createWindow({{0, 0}, {640, 480}}, 0, 2, false);
         w->setLevel(level);
         w->setBackgroundColor(color);
         w->setIgnoresMouseEvents(ignores);
@@ -124,13 +126,22 @@ TEST_F(FxNoCompositorChild, Windows) {
     dim->orderFrontRegardless();
     fx::settle(200);
     EXPECT_FALSE(fx::isMapped(*x, id(dim)));
+    EXPECT_TRUE(dim->isVisible());
+    EXPECT_EQ(dim->presentation(), platform::WindowPresentation::Nothing);
 
     // The tint becomes the blend on the output's gamma ramps, and goes with orderOut.
     const platform::Color orange{252 / 255.0, 107 / 255.0, 10 / 255.0, 0.2};
-    auto tint = overlay(platform::ScreenSaverWindowLevel, orange, true);
+    auto tint = overlay(platform::ScreenSaverWindowLevel, orange, true, true);
     tint->orderFrontRegardless();
     fx::settle(200);
     EXPECT_FALSE(fx::isMapped(*x, id(tint)));
+    EXPECT_EQ(tint->presentation(), platform::WindowPresentation::GammaRamps);
+    // Only the tint falls back to the ramps: another window of the same look shows nothing.
+    auto lookalike = overlay(platform::ScreenSaverWindowLevel, orange, true);
+    lookalike->orderFrontRegardless();
+    EXPECT_EQ(lookalike->presentation(), platform::WindowPresentation::Nothing);
+    lookalike->orderOut();
+    EXPECT_TRUE(gamma.isApplied());
     // (Xvfb does not read its ramps back faithfully: what was sent is checked.)
     ASSERT_TRUE(gamma.isApplied());
     const auto original = gamma.originalRamps();
@@ -142,6 +153,7 @@ TEST_F(FxNoCompositorChild, Windows) {
     tint->orderOut();
     EXPECT_FALSE(gamma.isApplied());
     EXPECT_EQ(gamma.sentRamps(), original);
+    EXPECT_EQ(tint->presentation(), platform::WindowPresentation::Nothing);
 
     // The ring window is cut to its drawing.
     auto ring = overlay(platform::ScreenSaverWindowLevel, platform::Color::clear(), true);
@@ -149,15 +161,12 @@ TEST_F(FxNoCompositorChild, Windows) {
     ring->addSubview(dot);
     dot->setFrame({{20, 20}, {10, 10}});
     ring->orderFrontRegardless();
+    // (Root rows 450..459: the view's frame is y up.)
     EXPECT_TRUE(fx::waitUntil([&] {
-        auto reply = x->wait<xcb_shape_get_rectangles_reply>(
-            x->send(xcb_shape_get_rectangles(x->get(), id(ring), XCB_SHAPE_SK_BOUNDING)));
-        if (!reply || xcb_shape_get_rectangles_rectangles_length(reply.get()) != 1)
-            return false;
-        const xcb_rectangle_t r = *xcb_shape_get_rectangles_rectangles(reply.get());
-        return fx::isMapped(*x, id(ring)) && r.x == 20 && r.y == 450 && r.width == 10 &&
-               r.height == 10;
+        return fx::isMapped(*x, id(ring)) &&
+               fx::shapeExtents(*x, id(ring)) == std::array<int, 4>{20, 450, 30, 460};
     }));
+    EXPECT_EQ(ring->presentation(), platform::WindowPresentation::Window);
 
     // Once a compositing manager owns its selection, translucent windows show as windows.
     xcb_window_t owner = xcb_generate_id(x->get());
@@ -171,6 +180,7 @@ TEST_F(FxNoCompositorChild, Windows) {
     EXPECT_TRUE(
         fx::waitUntil([&] { return fx::isMapped(*x, id(dim)) && fx::isMapped(*x, id(tint)); }));
     EXPECT_FALSE(gamma.isApplied());
+    EXPECT_EQ(tint->presentation(), platform::WindowPresentation::Window);
 
     // The compositing manager goes while both are up: neither may stay on screen drawn opaque.
     xcb_destroy_window(x->get(), owner);
@@ -178,6 +188,8 @@ TEST_F(FxNoCompositorChild, Windows) {
     EXPECT_TRUE(
         fx::waitUntil([&] { return !fx::isMapped(*x, id(dim)) && !fx::isMapped(*x, id(tint)); }));
     EXPECT_TRUE(gamma.isApplied());
+    EXPECT_EQ(tint->presentation(), platform::WindowPresentation::GammaRamps);
+    EXPECT_EQ(dim->presentation(), platform::WindowPresentation::Nothing);
     tint->orderOut();
     EXPECT_FALSE(gamma.isApplied());
 }

@@ -14,13 +14,11 @@ namespace {
 
 using platform::x11::XcbConnection;
 
-class FxOverlay : public ::testing::Test {
+class FxOverlay : public fx::XServerTest {
 protected:
     void SetUp() override {
-        if (!fx::haveDisplay())
-            GTEST_SKIP() << "no X server";
-        x = XcbConnection::open();
-        ASSERT_TRUE(x);
+        if (!setUpServer())
+            return;
         ASSERT_TRUE(factory.isAvailable());
     }
     std::unique_ptr<platform::Window> overlay(long level, platform::Color color, bool ignores) {
@@ -48,7 +46,6 @@ protected:
         return {t->dst_x + width / 2, t->dst_y + height / 2};
     }
 
-    std::unique_ptr<XcbConnection> x;
     platform::qtbackend::QtWindowFactory factory;
     platform::x11::X11WindowServer server;
 };
@@ -193,15 +190,7 @@ TEST_F(FxOverlay, ClearWindowWithViewsIsCutToTheDrawingAndTakesNoInput) {
     view->setFrame({{100, 100}, {40, 40}}); // y up: X rows 660..699, drawn rows 680..699
 
     auto extents = [&] {
-        auto rects = shapeRectangles(*x, id(ring), XCB_SHAPE_SK_BOUNDING);
-        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-        for (auto& r : rects) {
-            x0 = std::min<int>(x0, r.x);
-            y0 = std::min<int>(y0, r.y);
-            x1 = std::max<int>(x1, r.x + r.width);
-            y1 = std::max<int>(y1, r.y + r.height);
-        }
-        return std::array<int, 4>{x0, y0, x1, y1};
+        return fx::shapeExtents(*x, id(ring)).value_or(std::array<int, 4>{-1, -1, -1, -1});
     };
     EXPECT_TRUE(fx::waitUntil([&] {
         return extents() == std::array<int, 4>{100, 680, 140, 700};

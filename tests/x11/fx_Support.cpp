@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <unistd.h>
@@ -111,6 +113,25 @@ std::string run(const QString& program, const QStringList& arguments) {
     process.start(program, arguments);
     process.waitForFinished(10000);
     return process.readAllStandardOutput().toStdString();
+}
+
+std::optional<std::array<int, 4>> shapeExtents(platform::x11::XcbConnection& c, unsigned window) {
+    auto reply = c.wait<xcb_shape_get_rectangles_reply>(
+        c.send(xcb_shape_get_rectangles(c.get(), window, XCB_SHAPE_SK_BOUNDING)));
+    auto origin = c.wait<xcb_translate_coordinates_reply>(
+        c.send(xcb_translate_coordinates(c.get(), window, c.root(), 0, 0)));
+    if (!reply || !origin || xcb_shape_get_rectangles_rectangles_length(reply.get()) == 0)
+        return std::nullopt;
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+    std::array<int, 4> e{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i) {
+        e[0] = std::min<int>(e[0], r[i].x);
+        e[1] = std::min<int>(e[1], r[i].y);
+        e[2] = std::max<int>(e[2], r[i].x + r[i].width);
+        e[3] = std::max<int>(e[3], r[i].y + r[i].height);
+    }
+    return std::array<int, 4>{e[0] + origin->dst_x, e[1] + origin->dst_y, e[2] + origin->dst_x,
+                              e[3] + origin->dst_y};
 }
 
 std::pair<int, int> xPointer() {

@@ -8,11 +8,14 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
+#include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +26,27 @@ inline bool haveDisplay() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;
 }
+
+// A test on the session's X server with a connection of its own; skipped without a server.
+class XServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveDisplay())
+            GTEST_SKIP() << "no X server";
+        x = platform::x11::XcbConnection::open();
+        ASSERT_TRUE(x);
+    }
+    // For fixtures that add to the set-up: true when the test goes on.
+    bool setUpServer() {
+        XServerTest::SetUp();
+        return !IsSkipped() && !HasFatalFailure();
+    }
+    // Waits until the server has handled every request sent so far on our connection.
+    void sync() {
+        std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
+    }
+    std::unique_ptr<platform::x11::XcbConnection> x;
+};
 
 // Polls a condition, running the event loop, until it holds or the deadline passes.
 inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
@@ -81,6 +105,9 @@ bool isMapped(platform::x11::XcbConnection& c, unsigned window);
 unsigned screenPixel(platform::x11::XcbConnection& c, int x, int y);
 // Runs a tool (xdotool and the like) and waits for it; its standard output.
 std::string run(const QString& program, const QStringList& arguments);
+// The drawn part of a shaped window (its bounding shape), in root coordinates: x0, y0, x1, y1;
+// absent when the window has no rectangles.
+std::optional<std::array<int, 4>> shapeExtents(platform::x11::XcbConnection& c, unsigned window);
 // xdotool's idea of the pointer, in X coordinates (top left origin); (-1, -1) when unknown.
 std::pair<int, int> xPointer();
 

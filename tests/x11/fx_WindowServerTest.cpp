@@ -15,13 +15,11 @@ using platform::WindowInfo;
 using platform::x11::X11WindowServer;
 using platform::x11::XcbConnection;
 
-class FxWindowServer : public ::testing::Test {
+class FxWindowServer : public fx::XServerTest {
 protected:
     void SetUp() override {
-        if (!fx::haveDisplay())
-            GTEST_SKIP() << "no X server";
-        x = XcbConnection::open();
-        ASSERT_TRUE(x);
+        if (!setUpServer())
+            return;
         ASSERT_TRUE(server.isAvailable());
     }
 
@@ -46,7 +44,6 @@ protected:
         fx::run("xdotool", {"windowactivate", "--sync", QString::number(window)});
     }
 
-    std::unique_ptr<XcbConnection> x;
     X11WindowServer server;
 };
 

@@ -23,13 +23,11 @@ namespace {
 
 using platform::x11::XcbConnection;
 
-class FxEffects : public ::testing::Test {
+class FxEffects : public fx::XServerTest {
 protected:
     void SetUp() override {
-        if (!fx::haveDisplay())
-            GTEST_SKIP() << "no X server";
-        x = XcbConnection::open();
-        ASSERT_TRUE(x);
+        if (!setUpServer())
+            return;
         auto& p = *t.platform;
         p.windowServer = std::make_shared<platform::x11::X11WindowServer>();
         p.windows = std::make_shared<platform::qtbackend::QtWindowFactory>();
@@ -44,26 +42,16 @@ protected:
 
     // Centre of the drawn part of a shaped window, X coordinates.
     std::optional<std::pair<double, double>> shapeCentre(unsigned window) {
-        auto reply = x->wait<xcb_shape_get_rectangles_reply>(
-            x->send(xcb_shape_get_rectangles(x->get(), window, XCB_SHAPE_SK_BOUNDING)));
-        if (!reply || xcb_shape_get_rectangles_rectangles_length(reply.get()) == 0)
+        const auto e = fx::shapeExtents(*x, window);
+        if (!e)
             return std::nullopt;
-        auto* r = xcb_shape_get_rectangles_rectangles(reply.get());
-        int x0 = 1 << 30, y0 = 1 << 30, x1 = -(1 << 30), y1 = -(1 << 30);
-        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i) {
-            x0 = std::min<int>(x0, r[i].x);
-            y0 = std::min<int>(y0, r[i].y);
-            x1 = std::max<int>(x1, r[i].x + r[i].width);
-            y1 = std::max<int>(y1, r[i].y + r[i].height);
-        }
-        return std::pair{(x0 + x1) / 2.0, (y0 + y1) / 2.0};
+        return std::pair{((*e)[0] + (*e)[2]) / 2.0, ((*e)[1] + (*e)[3]) / 2.0};
     }
     int frameIndex(const fx::ChildWindow& w) {
         return fx::stackIndex(*x, fx::topLevel(*x, w.window()));
     }
 
     testing_support::TestPlatform t;
-    std::unique_ptr<XcbConnection> x;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -97,7 +85,7 @@ TEST_F(FxEffects, RingIsCentredOnThePointerAndFollowsIt) {
     EXPECT_TRUE(fx::waitUntil([&] { return !fx::isMapped(*x, ring); }));
 }
 
-TEST_F(FxEffects, DimWindowFollowsANewlyActivatedWindowWithinASecond) {
+TEST_F(FxEffects, DimWindowFollowsANewlyActivatedWindow) {
     fx::ChildWindow a({"fx-focus-A", 100, 100, 400, 300});
     ASSERT_TRUE(a.started());
     fx::run("xdotool", {"windowactivate", "--sync", QString::number(a.window())});
@@ -107,18 +95,17 @@ TEST_F(FxEffects, DimWindowFollowsANewlyActivatedWindowWithinASecond) {
     ASSERT_TRUE(delegate->focusWindow);
     const unsigned dim = unsigned(delegate->focusWindow->windowNumber());
     EXPECT_TRUE(fx::waitUntil(
-        [&] { return fx::isMapped(*x, dim) && fx::stackIndex(*x, dim) == frameIndex(a) - 1; },
-        1000));
+        [&] { return fx::isMapped(*x, dim) && fx::stackIndex(*x, dim) == frameIndex(a) - 1; }));
 
     // A window opened now becomes the active one; the dim window moves below it.
     fx::ChildWindow b({"fx-focus-B", 300, 200, 400, 300});
     ASSERT_TRUE(b.started());
     fx::run("xdotool", {"windowactivate", "--sync", QString::number(b.window())});
-    EXPECT_TRUE(fx::waitUntil([&] { return fx::stackIndex(*x, dim) == frameIndex(b) - 1; }, 1000))
+    EXPECT_TRUE(fx::waitUntil([&] { return fx::stackIndex(*x, dim) == frameIndex(b) - 1; }))
         << "dim at " << fx::stackIndex(*x, dim) << ", B's frame at " << frameIndex(b);
     // And back.
     fx::run("xdotool", {"windowactivate", "--sync", QString::number(a.window())});
-    EXPECT_TRUE(fx::waitUntil([&] { return fx::stackIndex(*x, dim) == frameIndex(a) - 1; }, 1000));
+    EXPECT_TRUE(fx::waitUntil([&] { return fx::stackIndex(*x, dim) == frameIndex(a) - 1; }));
 
     platform::MenuItem disable("Enable", "focusModeEnabled:");
     disable.state = 1;

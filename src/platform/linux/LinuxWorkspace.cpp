@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "platform/Platform.h"
+#include "platform/WindowServer.h"
 #include "platform/linux/AppBundle.h"
 #include "platform/linux/BusNames.h"
 #include "platform/linux/LogindSleepMonitor.h"
@@ -161,6 +162,15 @@ LinuxWorkspace::runningApplicationWithProcessIdentifier(pid_t pid) const {
 std::optional<ActivationPolicy> LinuxWorkspace::activationPolicyOfProcess(pid_t pid) const {
     if (!currentUserProcess(pid))
         return std::nullopt;
+    return provider_ ? provider_->activationPolicyOf(pid) : ActivationPolicy::Prohibited;
+}
+
+std::optional<ActivationPolicy>
+LinuxWorkspace::activationPolicyOfProcess(pid_t pid, const WindowSnapshot& windows) const {
+    if (!currentUserProcess(pid))
+        return std::nullopt;
+    if (auto known = windows.activationPolicyOf(pid))
+        return known;
     return provider_ ? provider_->activationPolicyOf(pid) : ActivationPolicy::Prohibited;
 }
 

@@ -56,6 +56,8 @@ public:
     std::optional<RunningApplication> frontmostApplication() const override;
     // From /proc and the desktop alone: no bundle is read and the session bus is not asked.
     std::optional<ActivationPolicy> activationPolicyOfProcess(pid_t pid) const override;
+    std::optional<ActivationPolicy>
+    activationPolicyOfProcess(pid_t pid, const WindowSnapshot& windows) const override;
 
     bool openURL(const std::string& url) override;
     void activateFileViewerSelectingURLs(const std::vector<Url>& urls) override;

@@ -14,6 +14,8 @@ public:
     bool isAvailable() const override;
     std::unique_ptr<Window> createWindow(Rect contentRect, unsigned styleMask, int backing,
                                          bool defer) override;
+    std::unique_ptr<Window> createTintWindow(Rect contentRect, unsigned styleMask, int backing,
+                                             bool defer) override;
     // Round trips the windows made on Qt's X connection so far (for measurements).
     static std::uint64_t roundTrips();
 };

@@ -18,6 +18,8 @@ void ClientCache::absorbEvents() {
             if (watched_.count(note->atom))
                 clients_.erase(note->window);
         }
+        if (onEvent)
+            onEvent(*event);
         std::free(event);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/x11/XcbConnection.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,8 +27,12 @@ public:
 
     explicit ClientCache(XcbConnection& c);
 
-    // Reads the events that arrived on the connection and forgets the clients they name.
+    // Reads the events that arrived on the connection and forgets the clients they name; every
+    // event read is also handed to onEvent.
     void absorbEvents();
+    std::function<void(const xcb_generic_event_t&)> onEvent;
+    // A property whose change makes a client be asked again.
+    bool isWatched(xcb_atom_t property) const { return watched_.count(property) > 0; }
     // Known and unchanged, in that frame; null otherwise.
     Client* find(xcb_window_t client, xcb_window_t parent);
     // Asks for a client's changes from now on: sent before its properties are asked, so no

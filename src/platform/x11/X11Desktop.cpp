@@ -1,7 +1,6 @@
 #include "platform/x11/X11Desktop.h"
 
 #include "platform/x11/X11Stack.h"
-#include "platform/x11/X11TurnFacts.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <xcb/res.h>
@@ -112,16 +111,6 @@ std::map<pid_t, ActivationPolicy> X11Desktop::readPolicies() const {
 ActivationPolicy X11Desktop::activationPolicyOf(pid_t pid) const {
     if (!isAvailable() || pid <= 0)
         return ActivationPolicy::Prohibited;
-    // A full reading of the windows in this turn already knows every owner's policy.
-    std::optional<ActivationPolicy> known;
-    readTurnFacts([&](const TurnFacts& facts) {
-        if (!facts.policies)
-            return;
-        auto found = facts.policies->find(pid);
-        known = found == facts.policies->end() ? ActivationPolicy::Prohibited : found->second;
-    });
-    if (known)
-        return *known;
     std::lock_guard lock(mutex_);
     std::map<pid_t, ActivationPolicy> fresh;
     const std::map<pid_t, ActivationPolicy>* policies = nullptr;

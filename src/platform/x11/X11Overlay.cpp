@@ -1,7 +1,6 @@
 #include "platform/x11/X11Overlay.h"
 
 #include "platform/x11/X11Stack.h"
-#include "platform/x11/X11TurnFacts.h"
 
 #include <xcb/shape.h>
 
@@ -10,14 +9,6 @@
 namespace platform::x11 {
 
 xcb_window_t topLevelOf(XcbConnection& c, xcb_window_t window) {
-    // A window shown when the stack was read in this turn is where it was then.
-    xcb_window_t known = 0;
-    readTurnFacts([&](const TurnFacts& facts) {
-        if (auto found = facts.topLevelOf.find(window); found != facts.topLevelOf.end())
-            known = found->second;
-    });
-    if (known)
-        return known;
     xcb_window_t current = window;
     for (int depth = 0; depth < 8 && current; ++depth) {
         auto reply = c.wait<xcb_query_tree_reply>(c.send(xcb_query_tree(c.get(), current)));
@@ -34,6 +25,11 @@ void restackBelow(XcbConnection& c, xcb_window_t window, xcb_window_t sibling) {
     const uint32_t values[] = {sibling, XCB_STACK_MODE_BELOW};
     xcb_configure_window(c.get(), window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                          values);
+}
+
+void moveTo(XcbConnection& c, xcb_window_t window, int x, int y) {
+    const uint32_t values[] = {uint32_t(x), uint32_t(y)};
+    xcb_configure_window(c.get(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
 }
 
 void raiseToTop(XcbConnection& c, xcb_window_t window) {
@@ -88,14 +84,9 @@ bool hasCompositingManager(XcbConnection& c) {
     const xcb_atom_t selection = c.atom("_NET_WM_CM_S" + std::to_string(c.screenNumber()));
     if (selection == XCB_ATOM_NONE)
         return false;
-    std::optional<bool> known;
-    readTurnFacts([&](const TurnFacts& facts) { known = facts.compositor; });
-    if (known)
-        return *known;
     auto reply =
         c.wait<xcb_get_selection_owner_reply>(c.send(xcb_get_selection_owner(c.get(), selection)));
     const bool present = reply && reply->owner != XCB_WINDOW_NONE;
-    updateTurnFacts([&](TurnFacts& facts) { facts.compositor = present; });
     return present;
 }
 

@@ -1,13 +1,13 @@
 #include "platform/x11/X11Stack.h"
 
 #include "platform/x11/X11ClientCache.h"
-#include "platform/x11/X11TurnFacts.h"
 
 #include <xcb/randr.h>
 #include <xcb/res.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -121,53 +121,72 @@ std::vector<std::optional<pid_t>> ownerPids(XcbConnection& c,
     return pids;
 }
 
-std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
-    const std::string compositorSelection = "_NET_WM_CM_S" + std::to_string(c.screenNumber());
+namespace {
+
+// How much a reading wants to know.
+enum class Reading {
+    Outline, // the whole order; owner pids of override-redirect entries only
+    AtPoint, // the windows under one pixel, in outline
+    Details, // the whole order with names, types, states and owner pids
+    Facts,   // details, and what the other queries of a step need (StackFacts)
+};
+
+void internStackAtoms(XcbConnection& c) {
     c.internAtoms({"WM_STATE", "_NET_CLIENT_LIST", "_NET_WM_NAME", "UTF8_STRING",
                    "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_PID",
-                   "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR",
-                   compositorSelection});
-    // A whole reading also serves the other queries of this turn (see TurnFacts).
-    bool keep = query.details && !query.point && canKeepTurnFacts() && c.hasResourceExtension();
-    const xcb_atom_t wmState = c.atom("WM_STATE");
-    const xcb_atom_t utf8 = c.atom("UTF8_STRING");
+                   "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR"});
+}
 
-    // Round 1: the root's children, the managed clients, the main display.
+// The root's children that are shown, bottom to top, and how the window manager lists its
+// clients.
+struct TopLevels {
+    Reply<xcb_query_tree_reply_t> tree;
+    bool haveClientList = false;
+    std::vector<uint32_t> clientList;
+    std::unordered_set<xcb_window_t> clients;
+    std::unordered_set<xcb_window_t> topLevels;
+    XRect mainDisplay;
+    std::optional<std::pair<int, int>> pixel; // in X coordinates, when reading at a point
+    std::vector<StackEntry> entries;          // bottom to top
+    std::unordered_map<xcb_window_t, size_t> entryOfFrame;
+    // Without a client list: the children of each unmanaged frame, where its client may be.
+    std::vector<std::vector<xcb_window_t>> frameChildren;
+    // With a client list, for the whole order: where each listed client sits (asked in the
+    // same round as the top-levels' state).
+    std::vector<xcb_query_tree_cookie_t> clientParents;
+    // Entries whose window went while they were read.
+    std::vector<bool> gone;
+};
+
+// Rounds 1 and 2: the root's children, the client list and the main display; then the state
+// of every child, its geometry when looking at a point, and without a client list its WM_STATE
+// and children.
+std::optional<TopLevels> readTopLevels(XcbConnection& c, Reading reading,
+                                       std::optional<std::pair<int, int>> point,
+                                       StackFacts* facts) {
+    const xcb_atom_t wmState = c.atom("WM_STATE");
     auto treeCookie = c.send(xcb_query_tree(c.get(), c.root()));
     auto clientsCookie =
         getProperty(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
     auto displayCookies = sendMainDisplay(c);
-    xcb_get_selection_owner_cookie_t compositorCookie{};
-    if (keep)
-        compositorCookie = c.send(xcb_get_selection_owner(c.get(), c.atom(compositorSelection)));
-
-    auto tree = c.wait<xcb_query_tree_reply>(treeCookie);
+    TopLevels t;
+    t.tree = c.wait<xcb_query_tree_reply>(treeCookie);
     auto clientsReply = c.wait<xcb_get_property_reply>(clientsCookie);
-    XRect mainDisplay = collectMainDisplay(c, displayCookies);
-    TurnFacts facts;
-    if (keep)
-        if (auto owner = c.wait<xcb_get_selection_owner_reply>(compositorCookie))
-            facts.compositor = owner->owner != XCB_WINDOW_NONE;
-    if (!tree)
+    t.mainDisplay = collectMainDisplay(c, displayCookies);
+    if (!t.tree)
         return std::nullopt;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    const bool haveClientList = clientsReply && clientsReply->type == XCB_ATOM_WINDOW;
-    const std::vector<uint32_t> clientList = propertyValues32(clientsReply.get());
-    const std::unordered_set<xcb_window_t> clients(clientList.begin(), clientList.end());
-    const std::unordered_set<xcb_window_t> topLevels(children, children + count);
-    keep = keep && haveClientList;
+    const xcb_window_t* children = xcb_query_tree_children(t.tree.get());
+    const int count = xcb_query_tree_children_length(t.tree.get());
+    t.haveClientList = clientsReply && clientsReply->type == XCB_ATOM_WINDOW;
+    t.clientList = propertyValues32(clientsReply.get());
+    t.clients = {t.clientList.begin(), t.clientList.end()};
+    t.topLevels = {children, children + count};
+    if (point)
+        t.pixel = std::pair{t.mainDisplay.x + point->first,
+                            t.mainDisplay.y + t.mainDisplay.height - 1 - point->second};
 
-    std::optional<std::pair<int, int>> point;
-    if (query.point)
-        point = std::pair{mainDisplay.x + query.point->first,
-                          mainDisplay.y + mainDisplay.height - 1 - query.point->second};
-
-    // Round 2: the state of every top-level, and its geometry when looking at a point (the
-    // whole list asks for the geometry of the shown ones only, with their details). For the
-    // whole list, also the parents of the managed clients (a reparenting window manager puts
-    // each in a frame); without a client list, each top-level's WM_STATE and children.
-    const bool laterGeometry = !point;
+    // The whole order asks for the geometry of the shown ones only, later, with their details.
+    const bool geometryNow = reading == Reading::AtPoint;
     struct Top {
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
@@ -177,195 +196,276 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     std::vector<Top> tops(count);
     for (int i = 0; i < count; ++i) {
         tops[i].attributes = c.send(xcb_get_window_attributes(c.get(), children[i]));
-        if (!laterGeometry)
+        if (geometryNow)
             tops[i].geometry = c.send(xcb_get_geometry(c.get(), children[i]));
-        if (!haveClientList) {
+        if (!t.haveClientList) {
             tops[i].wmState = getProperty(c, children[i], wmState, wmState, 0);
             tops[i].tree = c.send(xcb_query_tree(c.get(), children[i]));
         }
     }
-    std::vector<xcb_query_tree_cookie_t> clientTrees;
-    std::unordered_map<xcb_window_t, xcb_window_t> parentOf; // of each listed client
-    if (haveClientList && !point)
-        for (uint32_t client : clientList)
-            clientTrees.push_back(c.send(xcb_query_tree(c.get(), client)));
+    if (t.haveClientList && reading != Reading::AtPoint)
+        for (uint32_t client : t.clientList)
+            t.clientParents.push_back(c.send(xcb_query_tree(c.get(), client)));
 
-    std::vector<StackEntry> entries;
-    entries.reserve(count);
-    std::unordered_map<xcb_window_t, size_t> entryOfFrame;
-    std::vector<std::vector<xcb_window_t>> frameChildren;
+    t.entries.reserve(count);
     for (int i = 0; i < count; ++i) {
         auto attributes = c.wait<xcb_get_window_attributes_reply>(tops[i].attributes);
         Reply<xcb_get_geometry_reply_t> geometry;
-        if (!laterGeometry)
+        if (geometryNow)
             geometry = c.wait<xcb_get_geometry_reply>(tops[i].geometry);
         Reply<xcb_get_property_reply_t> state;
         Reply<xcb_query_tree_reply_t> subtree;
-        if (!haveClientList) {
+        if (!t.haveClientList) {
             state = c.wait<xcb_get_property_reply>(tops[i].wmState);
             subtree = c.wait<xcb_query_tree_reply>(tops[i].tree);
         }
-        if (!attributes || (!laterGeometry && !geometry) ||
+        if (!attributes || (geometryNow && !geometry) ||
             attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
-        if (keep)
-            facts.tops[children[i]].overrideRedirect = attributes->override_redirect;
+        if (facts)
+            facts->tops[children[i]].overrideRedirect = attributes->override_redirect;
         StackEntry entry;
         entry.frame = children[i];
         entry.client = children[i];
         entry.overrideRedirect = attributes->override_redirect;
         entry.managed =
-            haveClientList ? clients.count(children[i]) > 0 : state && state->type == wmState;
+            t.haveClientList ? t.clients.count(children[i]) > 0 : state && state->type == wmState;
         if (geometry) {
             const int border = geometry->border_width;
             entry.bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
                                  geometry->height + 2 * border};
         }
-        if (point && (entry.bounds.width <= 1 || entry.bounds.height <= 1 ||
-                      !entry.bounds.contains(point->first, point->second)))
+        if (t.pixel && (entry.bounds.width <= 1 || entry.bounds.height <= 1 ||
+                        !entry.bounds.contains(t.pixel->first, t.pixel->second)))
             continue;
-        entryOfFrame[entry.frame] = entries.size();
+        t.entryOfFrame[entry.frame] = t.entries.size();
         std::vector<xcb_window_t> kids;
         if (subtree && !entry.managed && !entry.overrideRedirect) {
             const xcb_window_t* k = xcb_query_tree_children(subtree.get());
             kids.assign(k, k + xcb_query_tree_children_length(subtree.get()));
         }
-        frameChildren.push_back(std::move(kids));
-        entries.push_back(std::move(entry));
+        t.frameChildren.push_back(std::move(kids));
+        t.entries.push_back(std::move(entry));
     }
+    return t;
+}
 
-    if (haveClientList && point) {
-        // Only the few windows under the point: their clients are among their children.
-        std::vector<std::pair<size_t, xcb_query_tree_cookie_t>> frames;
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (!entries[i].managed && !entries[i].overrideRedirect)
-                frames.emplace_back(i, c.send(xcb_query_tree(c.get(), entries[i].frame)));
-        for (auto& [i, cookie] : frames) {
-            auto reply = c.wait<xcb_query_tree_reply>(cookie);
-            if (!reply)
-                continue;
-            const xcb_window_t* k = xcb_query_tree_children(reply.get());
-            for (int n = 0; n < xcb_query_tree_children_length(reply.get()); ++n) {
-                if (clients.count(k[n])) {
-                    entries[i].client = k[n];
-                    entries[i].managed = true;
-                    break;
-                }
+void takeClient(StackEntry& entry, xcb_window_t client) {
+    entry.client = client;
+    entry.managed = true;
+}
+
+// Frames to clients, the whole order with a client list: a client's parent is its frame;
+// deeper nesting is followed a few levels up. Leaves the parent of each listed client.
+std::unordered_map<xcb_window_t, xcb_window_t> resolveByClientList(XcbConnection& c, TopLevels& t,
+                                                                   StackFacts* facts) {
+    std::unordered_map<xcb_window_t, xcb_window_t> parentOf;
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> pending; // client, ancestor
+    for (size_t i = 0; i < t.clientParents.size(); ++i) {
+        auto reply = c.wait<xcb_query_tree_reply>(t.clientParents[i]);
+        if (!reply)
+            continue;
+        pending.emplace_back(t.clientList[i], reply->parent);
+        parentOf[t.clientList[i]] = reply->parent;
+        if (facts)
+            if (auto top = facts->tops.find(reply->parent); top != facts->tops.end())
+                top->second.clients.push_back(t.clientList[i]);
+    }
+    for (int depth = 0; depth < 4 && !pending.empty(); ++depth) {
+        std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> next;
+        for (auto [client, ancestor] : pending) {
+            auto found = t.entryOfFrame.find(ancestor == c.root() ? client : ancestor);
+            if (found != t.entryOfFrame.end()) {
+                takeClient(t.entries[found->second], client);
+            } else if (ancestor != c.root() && ancestor != XCB_WINDOW_NONE &&
+                       !t.topLevels.count(ancestor)) {
+                // (A frame that is a top-level but not shown holds a hidden client.)
+                next.emplace_back(client, c.send(xcb_query_tree(c.get(), ancestor)));
             }
         }
-    } else if (haveClientList) {
-        // A client's parent is its frame; deeper nesting is followed a few levels up.
-        std::vector<std::pair<xcb_window_t, xcb_window_t>> pending; // client, ancestor
-        for (size_t i = 0; i < clientTrees.size(); ++i) {
-            auto reply = c.wait<xcb_query_tree_reply>(clientTrees[i]);
-            if (!reply)
-                continue;
-            pending.emplace_back(clientList[i], reply->parent);
-            parentOf[clientList[i]] = reply->parent;
-            if (keep)
-                if (auto top = facts.tops.find(reply->parent); top != facts.tops.end())
-                    top->second.clients.push_back(clientList[i]);
-        }
-        for (int depth = 0; depth < 4 && !pending.empty(); ++depth) {
-            std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> next;
-            for (auto [client, ancestor] : pending) {
-                auto found = entryOfFrame.find(ancestor == c.root() ? client : ancestor);
-                if (found != entryOfFrame.end()) {
-                    entries[found->second].client = client;
-                    entries[found->second].managed = true;
-                } else if (ancestor != c.root() && ancestor != XCB_WINDOW_NONE &&
-                           !topLevels.count(ancestor)) {
-                    // (A frame that is a top-level but not shown holds a hidden client.)
-                    next.emplace_back(client, c.send(xcb_query_tree(c.get(), ancestor)));
-                }
+        pending.clear();
+        for (auto& [client, cookie] : next)
+            if (auto reply = c.wait<xcb_query_tree_reply>(cookie))
+                pending.emplace_back(client, reply->parent);
+    }
+    return parentOf;
+}
+
+// Frames to clients under a point with a client list: only the few windows there, whose
+// clients are among their children.
+void resolveUnderPoint(XcbConnection& c, TopLevels& t) {
+    std::vector<std::pair<size_t, xcb_query_tree_cookie_t>> frames;
+    for (size_t i = 0; i < t.entries.size(); ++i)
+        if (!t.entries[i].managed && !t.entries[i].overrideRedirect)
+            frames.emplace_back(i, c.send(xcb_query_tree(c.get(), t.entries[i].frame)));
+    for (auto& [i, cookie] : frames) {
+        auto reply = c.wait<xcb_query_tree_reply>(cookie);
+        if (!reply)
+            continue;
+        const xcb_window_t* k = xcb_query_tree_children(reply.get());
+        for (int n = 0; n < xcb_query_tree_children_length(reply.get()); ++n) {
+            if (t.clients.count(k[n])) {
+                takeClient(t.entries[i], k[n]);
+                break;
             }
-            pending.clear();
-            for (auto& [client, cookie] : next)
-                if (auto reply = c.wait<xcb_query_tree_reply>(cookie))
-                    pending.emplace_back(client, reply->parent);
         }
+    }
+}
+
+// Frames to clients without a client list: the client is the child of a frame that carries
+// WM_STATE.
+void resolveByWmState(XcbConnection& c, TopLevels& t) {
+    const xcb_atom_t wmState = c.atom("WM_STATE");
+    std::vector<std::pair<size_t, std::vector<xcb_get_property_cookie_t>>> probes;
+    for (size_t i = 0; i < t.entries.size(); ++i) {
+        if (t.frameChildren[i].empty())
+            continue;
+        std::vector<xcb_get_property_cookie_t> cookies;
+        for (xcb_window_t kid : t.frameChildren[i])
+            cookies.push_back(getProperty(c, kid, wmState, wmState, 0));
+        probes.emplace_back(i, std::move(cookies));
+    }
+    for (auto& [i, cookies] : probes) {
+        for (size_t k = 0; k < cookies.size(); ++k) {
+            auto reply = c.wait<xcb_get_property_reply>(cookies[k]);
+            if (reply && reply->type == wmState && !t.entries[i].managed)
+                takeClient(t.entries[i], t.frameChildren[i][k]);
+        }
+    }
+}
+
+// What a client said of itself, asked or remembered.
+struct Details {
+    xcb_get_property_cookie_t netName{}, type{}, state{}, netPid{};
+    std::optional<xcb_window_t> parent; // of a listed client, whose answers are kept
+    std::optional<ClientCache::Client> cached;
+};
+
+void sendDetails(XcbConnection& c, const StackEntry& e,
+                 const std::unordered_map<xcb_window_t, xcb_window_t>& parentOf, ClientCache* cache,
+                 Details& d) {
+    const xcb_window_t w = e.client;
+    if (auto parent = parentOf.find(w); cache && parent != parentOf.end()) {
+        d.parent = parent->second;
+        if (const ClientCache::Client* known = cache->find(w, parent->second))
+            d.cached = *known;
+        else
+            cache->watch(w);
+    }
+    if (!d.cached) {
+        d.netName = getProperty(c, w, c.atom("_NET_WM_NAME"), c.atom("UTF8_STRING"), 1024);
+        d.type = getProperty(c, w, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64);
+        d.state = getProperty(c, w, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
+    }
+    if (!c.hasResourceExtension())
+        d.netPid = getProperty(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
+}
+
+// Returns whether the entry still lacks a name.
+bool collectDetails(XcbConnection& c, StackEntry& e, Details& d) {
+    const xcb_atom_t utf8 = c.atom("UTF8_STRING");
+    if (!d.cached) {
+        auto netName = c.wait<xcb_get_property_reply>(d.netName);
+        auto type = c.wait<xcb_get_property_reply>(d.type);
+        auto state = c.wait<xcb_get_property_reply>(d.state);
+        ClientCache::Client fresh;
+        fresh.parent = d.parent.value_or(0);
+        if (netName && netName->type == utf8)
+            fresh.netName = propertyText(netName.get(), utf8);
+        for (uint32_t a : propertyValues32(type.get()))
+            fresh.types.push_back(a);
+        for (uint32_t a : propertyValues32(state.get()))
+            fresh.states.push_back(a);
+        if (d.parent)
+            d.cached = fresh;
+        e.name = std::move(fresh.netName);
+        e.types = std::move(fresh.types);
+        e.states = std::move(fresh.states);
     } else {
-        // No client list: the client is the child of a frame that carries WM_STATE.
-        std::vector<std::pair<size_t, std::vector<xcb_get_property_cookie_t>>> probes;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (frameChildren[i].empty())
-                continue;
-            std::vector<xcb_get_property_cookie_t> cookies;
-            for (xcb_window_t kid : frameChildren[i])
-                cookies.push_back(getProperty(c, kid, wmState, wmState, 0));
-            probes.emplace_back(i, std::move(cookies));
-        }
-        for (auto& [i, cookies] : probes) {
-            for (size_t k = 0; k < cookies.size(); ++k) {
-                auto reply = c.wait<xcb_get_property_reply>(cookies[k]);
-                if (reply && reply->type == wmState && !entries[i].managed) {
-                    entries[i].client = frameChildren[i][k];
-                    entries[i].managed = true;
-                }
-            }
-        }
+        e.name = d.cached->netName;
+        e.types = d.cached->types;
+        e.states = d.cached->states;
     }
+    if (!c.hasResourceExtension()) {
+        auto values = propertyValues32(c.wait<xcb_get_property_reply>(d.netPid).get());
+        if (!values.empty() && values[0] > 0)
+            e.pid = static_cast<pid_t>(values[0]);
+    }
+    return !e.name;
+}
 
-    // Last round: what each client says of itself, and who made it (one request for all).
-    std::vector<xcb_window_t> owned;
-    std::vector<size_t> ownedEntry;
+// The clients listed but not shown, for the policies: what they say, and who made them.
+struct HiddenClient {
+    xcb_window_t window;
+    xcb_get_property_cookie_t type, state;
+};
+
+// The policies of every owner as the desktop reads them: every listed client counts, shown or
+// not; a top-level only makes its owner an application with windows.
+void collectFacts(XcbConnection& c, const TopLevels& t, const std::vector<HiddenClient>& hidden,
+                  const std::vector<std::optional<pid_t>>& hiddenPids,
+                  const std::vector<std::optional<pid_t>>& framePids, StackFacts& facts) {
+    std::vector<PolicyWindow> seen;
+    for (const StackEntry& e : t.entries)
+        if (t.clients.count(e.client))
+            seen.push_back(PolicyWindow{false, true, false, e.types, e.states, e.pid});
+    for (size_t k = 0; k < hidden.size(); ++k)
+        seen.push_back(
+            PolicyWindow{false, true, false,
+                         propertyValues32(c.wait<xcb_get_property_reply>(hidden[k].type).get()),
+                         propertyValues32(c.wait<xcb_get_property_reply>(hidden[k].state).get()),
+                         hiddenPids[k]});
+    for (size_t i = 0; i < t.entries.size(); ++i) {
+        const StackEntry& e = t.entries[i];
+        const std::optional<pid_t> pid = e.frame == e.client ? e.pid : framePids[i];
+        seen.push_back(PolicyWindow{true, true, e.overrideRedirect, {}, {}, pid});
+        facts.tops[e.frame].pid = pid;
+        facts.topLevelOf[e.client] = e.frame;
+        facts.topLevelOf[e.frame] = e.frame;
+    }
+    facts.policies = policiesOf(seen, true, c.atom("_NET_WM_WINDOW_TYPE_NORMAL"),
+                                c.atom("_NET_WM_STATE_SKIP_TASKBAR"));
+    facts.clientList = t.clientList;
+}
+
+// The last rounds: geometry of the shown windows (whole order), what each client says of
+// itself, who made it (one request for all), and the older WM_NAME of the few without a UTF-8
+// name. With facts, also the hidden clients and the frames' makers.
+void readDetails(XcbConnection& c, TopLevels& t, Reading reading,
+                 const std::unordered_map<xcb_window_t, xcb_window_t>& parentOf, ClientCache* cache,
+                 StackFacts* facts) {
+    const bool details = reading == Reading::Details || reading == Reading::Facts;
+    std::vector<StackEntry>& entries = t.entries;
+    std::vector<xcb_window_t> asked;
+    std::vector<size_t> askedEntry;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (query.details || entries[i].overrideRedirect) {
-            owned.push_back(entries[i].client);
-            ownedEntry.push_back(i);
+        if (details || entries[i].overrideRedirect) {
+            asked.push_back(entries[i].client);
+            askedEntry.push_back(i);
         }
     }
-    struct Details {
-        xcb_get_property_cookie_t netName{}, type{}, state{}, netPid{};
-        std::optional<xcb_window_t> parent; // of a listed client, whose answers are kept
-        std::optional<ClientCache::Client> cached;
-    };
+    const size_t ownedCount = asked.size();
+    t.gone.assign(entries.size(), false);
     std::vector<xcb_get_geometry_cookie_t> geometries;
-    if (laterGeometry)
+    if (reading != Reading::AtPoint)
         for (const StackEntry& e : entries)
             geometries.push_back(c.send(xcb_get_geometry(c.get(), e.frame)));
-    ClientCache* cache = query.details && haveClientList ? query.cache : nullptr;
     if (cache)
         cache->absorbEvents();
-    std::vector<Details> details;
-    if (query.details) {
-        for (const StackEntry& e : entries) {
-            const xcb_window_t w = e.client;
-            Details d;
-            if (auto parent = parentOf.find(w); cache && parent != parentOf.end()) {
-                d.parent = parent->second;
-                if (const ClientCache::Client* known = cache->find(w, parent->second))
-                    d.cached = *known;
-                else
-                    cache->watch(w);
-            }
-            if (!d.cached) {
-                d.netName = getProperty(c, w, c.atom("_NET_WM_NAME"), utf8, 1024);
-                d.type = getProperty(c, w, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64);
-                d.state = getProperty(c, w, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
-            }
-            if (!c.hasResourceExtension())
-                d.netPid = getProperty(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
-            details.push_back(std::move(d));
-        }
-    }
-    // For the policies of this turn, also what the hidden clients say, and who made the frames.
-    struct Hidden {
-        xcb_window_t window;
-        xcb_get_property_cookie_t type, state;
-    };
-    std::vector<Hidden> hidden;
-    std::vector<xcb_window_t> asked = owned;
+    std::vector<Details> answers(details ? entries.size() : 0);
+    for (size_t i = 0; i < answers.size(); ++i)
+        sendDetails(c, entries[i], parentOf, cache, answers[i]);
+    std::vector<HiddenClient> hidden;
     std::vector<size_t> framePid(entries.size(), SIZE_MAX);
-    if (keep) {
+    if (facts) {
         std::unordered_set<xcb_window_t> shown;
         for (const StackEntry& e : entries)
             shown.insert(e.client);
-        for (uint32_t client : clientList) {
+        for (uint32_t client : t.clientList) {
             if (!shown.insert(client).second)
                 continue;
-            hidden.push_back(Hidden{
+            hidden.push_back(HiddenClient{
                 client, getProperty(c, client, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64),
                 getProperty(c, client, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64)});
             asked.push_back(client);
@@ -378,93 +478,41 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
         }
     }
     const std::vector<std::optional<pid_t>> pids = ownerPids(c, asked);
-    // A window gone since its state was read is left out.
-    std::vector<bool> gone(entries.size(), false);
     for (size_t i = 0; i < geometries.size(); ++i) {
         auto geometry = c.wait<xcb_get_geometry_reply>(geometries[i]);
         if (!geometry) {
-            gone[i] = true;
+            t.gone[i] = true; // since its state was read: left out
             continue;
         }
         const int border = geometry->border_width;
         entries[i].bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
                                   geometry->height + 2 * border};
-        if (keep) {
-            facts.tops[entries[i].frame].width = geometry->width;
-            facts.tops[entries[i].frame].height = geometry->height;
+        if (facts) {
+            facts->tops[entries[i].frame].width = geometry->width;
+            facts->tops[entries[i].frame].height = geometry->height;
         }
     }
     std::vector<size_t> unnamed;
-    for (size_t i = 0; i < details.size(); ++i) {
-        StackEntry& e = entries[i];
-        Details& d = details[i];
-        if (!d.cached) {
-            auto netName = c.wait<xcb_get_property_reply>(d.netName);
-            auto type = c.wait<xcb_get_property_reply>(d.type);
-            auto state = c.wait<xcb_get_property_reply>(d.state);
-            ClientCache::Client fresh;
-            fresh.parent = d.parent.value_or(0);
-            if (netName && netName->type == utf8)
-                fresh.netName = propertyText(netName.get(), utf8);
-            for (uint32_t a : propertyValues32(type.get()))
-                fresh.types.push_back(a);
-            for (uint32_t a : propertyValues32(state.get()))
-                fresh.states.push_back(a);
-            if (d.parent)
-                d.cached = fresh;
-            e.name = std::move(fresh.netName);
-            e.types = std::move(fresh.types);
-            e.states = std::move(fresh.states);
-        } else {
-            e.name = d.cached->netName;
-            e.types = d.cached->types;
-            e.states = d.cached->states;
-        }
-        if (!e.name)
+    for (size_t i = 0; i < answers.size(); ++i)
+        if (collectDetails(c, entries[i], answers[i]))
             unnamed.push_back(i);
-        if (!c.hasResourceExtension()) {
-            auto values = propertyValues32(c.wait<xcb_get_property_reply>(details[i].netPid).get());
-            if (!values.empty() && values[0] > 0)
-                e.pid = static_cast<pid_t>(values[0]);
-        }
-    }
     // The server knows the connection's pid; _NET_WM_PID is only what the client says.
-    for (size_t k = 0; k < owned.size(); ++k)
+    for (size_t k = 0; k < ownedCount; ++k)
         if (pids[k])
-            entries[ownedEntry[k]].pid = pids[k];
-    if (keep) {
-        // As the desktop reads them: every listed client counts, shown or not; a top-level
-        // only makes its owner an application with windows.
-        std::vector<PolicyWindow> seen;
-        for (const StackEntry& e : entries)
-            if (clients.count(e.client))
-                seen.push_back(PolicyWindow{false, true, false, e.types, e.states, e.pid});
-        for (size_t k = 0; k < hidden.size(); ++k)
-            seen.push_back(PolicyWindow{
-                false, true, false,
-                propertyValues32(c.wait<xcb_get_property_reply>(hidden[k].type).get()),
-                propertyValues32(c.wait<xcb_get_property_reply>(hidden[k].state).get()),
-                pids[owned.size() + k]});
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const StackEntry& e = entries[i];
-            const std::optional<pid_t> pid = framePid[i] == SIZE_MAX ? e.pid : pids[framePid[i]];
-            seen.push_back(PolicyWindow{true, true, e.overrideRedirect, {}, {}, pid});
-            facts.tops[e.frame].pid = pid;
-            facts.topLevelOf[e.client] = e.frame;
-            facts.topLevelOf[e.frame] = e.frame;
-        }
-        facts.policies = policiesOf(seen, true, c.atom("_NET_WM_WINDOW_TYPE_NORMAL"),
-                                    c.atom("_NET_WM_STATE_SKIP_TASKBAR"));
-        facts.mainDisplay = mainDisplay;
-        facts.haveClientList = true;
-        facts.clientList = clientList;
-        keepTurnFacts(std::move(facts));
+            entries[askedEntry[k]].pid = pids[k];
+    if (facts) {
+        const std::vector<std::optional<pid_t>> hiddenPids(
+            pids.begin() + long(ownedCount), pids.begin() + long(ownedCount + hidden.size()));
+        std::vector<std::optional<pid_t>> framePids(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (framePid[i] != SIZE_MAX)
+                framePids[i] = pids[framePid[i]];
+        collectFacts(c, t, hidden, hiddenPids, framePids, *facts);
     }
-    // Windows without a UTF-8 name: the older WM_NAME, in one more round for those few.
     std::vector<std::pair<size_t, xcb_get_property_cookie_t>> names;
     for (size_t i : unnamed) {
-        if (details[i].cached && details[i].cached->wmName)
-            entries[i].name = *details[i].cached->wmName;
+        if (answers[i].cached && answers[i].cached->wmName)
+            entries[i].name = *answers[i].cached->wmName;
         else
             names.emplace_back(i, getProperty(c, entries[i].client, XCB_ATOM_WM_NAME,
                                               XCB_GET_PROPERTY_TYPE_ANY, 1024));
@@ -472,24 +520,88 @@ std::optional<Stack> readStack(XcbConnection& c, const StackQuery& query) {
     for (auto& [i, cookie] : names) {
         auto reply = c.wait<xcb_get_property_reply>(cookie);
         if (reply && reply->type != XCB_ATOM_NONE)
-            entries[i].name = propertyText(reply.get(), utf8);
-        if (details[i].cached)
-            details[i].cached->wmName.emplace(entries[i].name);
+            entries[i].name = propertyText(reply.get(), c.atom("UTF8_STRING"));
+        if (answers[i].cached)
+            answers[i].cached->wmName.emplace(entries[i].name);
     }
     if (cache) {
-        for (size_t i = 0; i < details.size(); ++i)
-            if (details[i].parent && details[i].cached)
-                cache->store(entries[i].client, std::move(*details[i].cached));
-        cache->keepOnly(clients);
+        for (size_t i = 0; i < answers.size(); ++i)
+            if (answers[i].parent && answers[i].cached)
+                cache->store(entries[i].client, std::move(*answers[i].cached));
+        cache->keepOnly(t.clients);
     }
+}
+
+std::optional<Stack> read(XcbConnection& c, Reading reading,
+                          std::optional<std::pair<int, int>> point, ClientCache* cache) {
+    internStackAtoms(c);
+    std::optional<StackFacts> facts;
+    if (reading == Reading::Facts)
+        facts.emplace();
+    auto t = readTopLevels(c, reading, point, facts ? &*facts : nullptr);
+    if (!t)
+        return std::nullopt;
+    // Facts need every client listed and every owner known.
+    if (!t->haveClientList || !c.hasResourceExtension())
+        facts.reset();
+    if (!t->haveClientList || reading == Reading::Outline || reading == Reading::AtPoint)
+        cache = nullptr;
+    std::unordered_map<xcb_window_t, xcb_window_t> parentOf;
+    if (!t->haveClientList)
+        resolveByWmState(c, *t);
+    else if (reading == Reading::AtPoint)
+        resolveUnderPoint(c, *t);
+    else
+        parentOf = resolveByClientList(c, *t, facts ? &*facts : nullptr);
+    readDetails(c, *t, reading, parentOf, cache, facts ? &*facts : nullptr);
 
     std::vector<StackEntry> shown;
-    shown.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (!gone[i])
-            shown.push_back(std::move(entries[i]));
-    std::reverse(shown.begin(), shown.end());
-    return Stack{std::move(shown), mainDisplay};
+    shown.reserve(t->entries.size());
+    for (size_t i = t->entries.size(); i-- > 0;)
+        if (!t->gone[i])
+            shown.push_back(std::move(t->entries[i]));
+    return Stack{std::move(shown), t->mainDisplay, std::move(facts)};
+}
+
+} // namespace
+
+std::optional<Stack> readStack(XcbConnection& c, ClientCache* cache) {
+    return read(c, Reading::Details, std::nullopt, cache);
+}
+
+std::optional<Stack> readStackWithFacts(XcbConnection& c, ClientCache* cache) {
+    return read(c, Reading::Facts, std::nullopt, cache);
+}
+
+std::optional<Stack> readStackOutline(XcbConnection& c) {
+    return read(c, Reading::Outline, std::nullopt, nullptr);
+}
+
+std::optional<Stack> readStackAt(XcbConnection& c, std::pair<int, int> pixel) {
+    return read(c, Reading::AtPoint, pixel, nullptr);
+}
+
+std::map<pid_t, ActivationPolicy> policiesOf(const std::vector<PolicyWindow>& windows,
+                                             bool haveClientList, xcb_atom_t normalType,
+                                             xcb_atom_t skipTaskbarState) {
+    std::map<pid_t, ActivationPolicy> policies;
+    const pid_t self = getpid();
+    for (const PolicyWindow& w : windows) {
+        if (!w.pid || !w.viewable)
+            continue;
+        if (w.overrideRedirect && *w.pid == self)
+            continue;
+        const bool ordinary =
+            (w.types.empty() || w.types.front() == normalType) &&
+            std::find(w.states.begin(), w.states.end(), skipTaskbarState) == w.states.end();
+        const bool taskbarWindow =
+            !w.overrideRedirect && ordinary && (!w.topLevel || !haveClientList);
+        ActivationPolicy& policy =
+            policies.try_emplace(*w.pid, ActivationPolicy::Accessory).first->second;
+        if (taskbarWindow)
+            policy = ActivationPolicy::Regular;
+    }
+    return policies;
 }
 
 } // namespace platform::x11

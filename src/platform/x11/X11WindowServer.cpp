@@ -3,7 +3,6 @@
 #include "platform/x11/X11ClientCache.h"
 #include "platform/x11/X11Images.h"
 #include "platform/x11/X11Stack.h"
-#include "platform/x11/X11TurnFacts.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <QCoreApplication>
@@ -13,8 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform::x11 {
 
@@ -94,11 +95,9 @@ void internLayerAtoms(XcbConnection& c) {
 // The server's own answer to "which child of the root holds this pixel", which passes over
 // windows that take no input there (the program's click-through overlays among them). Absent
 // when that answer needs the full walk: one of our own overlays, a 1x1 helper, an input-only
-// window.
-std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel) {
-    XRect main;
-    if (!readTurnFacts([&](const TurnFacts& facts) { main = facts.mainDisplay; }))
-        main = mainDisplayRect(c);
+// window. A reading of the same step answers for the windows it read.
+std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel, const XRect& main,
+                              const StackFacts* facts) {
     const int x = main.x + pixel.first;
     const int y = main.y + main.height - 1 - pixel.second;
     if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
@@ -110,28 +109,22 @@ std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel) {
     const xcb_window_t top = at->child;
     if (top == XCB_WINDOW_NONE)
         return 0;
-    // A window read in this turn is answered from what was read.
-    std::optional<std::optional<long>> known;
-    readTurnFacts([&](const TurnFacts& facts) {
-        const auto found = facts.tops.find(top);
-        if (found == facts.tops.end() || found->second.clients.size() > 1)
-            return;
-        const TopFacts& t = found->second;
-        if (t.width <= 1 || t.height <= 1)
-            known = std::optional<long>();
-        else if (t.overrideRedirect)
-            known = !t.pid || *t.pid == getpid() ? std::optional<long>()
-                                                 : std::optional<long>(long(top));
-        else if (!t.clients.empty())
-            known = std::optional<long>(long(t.clients.front()));
-        else if (std::find(facts.clientList.begin(), facts.clientList.end(), top) ==
-                 facts.clientList.end())
-            known = std::optional<long>();
-        else
-            known = std::optional<long>(long(top));
-    });
-    if (known)
-        return *known;
+    if (facts) {
+        const auto found = facts->tops.find(top);
+        if (found != facts->tops.end() && found->second.clients.size() <= 1) {
+            const TopFacts& t = found->second;
+            if (t.width <= 1 || t.height <= 1)
+                return std::nullopt;
+            if (t.overrideRedirect)
+                return !t.pid || *t.pid == getpid() ? std::nullopt : std::optional<long>(top);
+            if (!t.clients.empty())
+                return long(t.clients.front());
+            const auto& list = facts->clientList;
+            if (std::find(list.begin(), list.end(), top) == list.end())
+                return std::nullopt;
+            return long(top);
+        }
+    }
     auto attributesCookie = c.send(xcb_get_window_attributes(c.get(), top));
     auto geometryCookie = c.send(xcb_get_geometry(c.get(), top));
     auto clientsCookie = c.send(xcb_get_property(c.get(), 0, c.root(), c.atom("_NET_CLIENT_LIST"),
@@ -162,90 +155,15 @@ std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel) {
     return static_cast<long>(top);
 }
 
-} // namespace
-
-X11WindowServer::X11WindowServer() : connection_(XcbConnection::open()) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!isAvailable() || !connection_->hasResourceExtension() || !app ||
-        QThread::currentThread() != app->thread())
-        return;
-    cache_ = std::make_unique<ClientCache>(*connection_);
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_->get()),
-                                                  QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-        std::lock_guard lock(mutex_);
-        cache_->absorbEvents();
-        if (xcb_connection_has_error(connection_->get()))
-            notifier_->setEnabled(false);
-    });
+// The pixel whose bottom-left corner is the point.
+std::pair<int, int> pixelOf(Point point) {
+    return {static_cast<int>(std::floor(point.x)), static_cast<int>(std::floor(point.y))};
 }
 
-X11WindowServer::~X11WindowServer() = default;
-
-bool X11WindowServer::isAvailable() const {
-    return connection_ && !xcb_connection_has_error(connection_->get());
-}
-
-std::uint64_t X11WindowServer::repliesWaited() const {
-    return connection_ ? connection_->repliesWaited() : 0;
-}
-
-std::uint64_t X11WindowServer::roundTrips() const {
-    return connection_ ? connection_->roundTrips() : 0;
-}
-
-std::optional<std::vector<WindowInfo>> X11WindowServer::windowList(unsigned options) const {
-    if (!isAvailable())
-        return std::nullopt;
-    std::lock_guard lock(mutex_);
-    XcbConnection& c = *connection_;
-    internLayerAtoms(c);
-    StackQuery query;
-    query.cache = cache_.get();
-    auto stack = readStack(c, query);
-    if (!stack)
-        return std::nullopt;
-    const LayerAtoms atoms(c);
-    std::unordered_map<pid_t, std::optional<std::string>> names;
-    std::vector<WindowInfo> list;
-    list.reserve(stack->entries.size());
-    for (const StackEntry& e : stack->entries) {
-        WindowInfo info;
-        info.layer = layerOf(atoms, e);
-        if ((options & WindowListExcludeDesktopElements) && *info.layer == DesktopLayer)
-            continue;
-        info.number = static_cast<long>(e.client);
-        info.name = e.name;
-        info.ownerPID = e.pid;
-        if (e.pid) {
-            auto found = names.find(*e.pid);
-            if (found == names.end())
-                found = names.emplace(*e.pid, processName(*e.pid)).first;
-            info.ownerName = found->second;
-        }
-        info.bounds = toGlobal(e.bounds, stack->mainDisplay);
-        list.push_back(std::move(info));
-    }
-    return list;
-}
-
-long X11WindowServer::windowNumberAtPoint(Point point, long belowWindowNumber) const {
-    if (!isAvailable())
-        return 0;
-    std::lock_guard lock(mutex_);
-    XcbConnection& c = *connection_;
-    // The pixel whose bottom-left corner is the point.
-    const std::pair pixel{static_cast<int>(std::floor(point.x)),
-                          static_cast<int>(std::floor(point.y))};
-    if (belowWindowNumber == 0)
-        if (auto found = topmostAt(c, pixel))
-            return *found;
-    StackQuery query;
-    query.details = false;
+// The topmost window at a pixel other than our own overlays and 1x1 helpers, from the stack.
+long walkAt(XcbConnection& c, std::pair<int, int> pixel, long belowWindowNumber) {
     // Counting below a window needs its place in the whole stack.
-    if (belowWindowNumber == 0)
-        query.point = pixel;
-    auto stack = readStack(c, query);
+    auto stack = belowWindowNumber == 0 ? readStackAt(c, pixel) : readStackOutline(c);
     if (!stack)
         return 0;
     const XRect& main = stack->mainDisplay;
@@ -259,7 +177,6 @@ long X11WindowServer::windowNumberAtPoint(Point point, long belowWindowNumber) c
                        static_cast<long>(e.frame) == belowWindowNumber;
             continue;
         }
-        // The window manager's 1x1 helpers and our own overlays are never the answer.
         if (e.bounds.width <= 1 || e.bounds.height <= 1 || !e.bounds.contains(x, y))
             continue;
         if (e.overrideRedirect && e.pid == self)
@@ -269,18 +186,250 @@ long X11WindowServer::windowNumberAtPoint(Point point, long belowWindowNumber) c
     return 0;
 }
 
+std::vector<WindowInfo> listOf(XcbConnection& c, const Stack& stack, unsigned options) {
+    const LayerAtoms atoms(c);
+    std::unordered_map<pid_t, std::optional<std::string>> names;
+    std::vector<WindowInfo> list;
+    list.reserve(stack.entries.size());
+    for (const StackEntry& e : stack.entries) {
+        WindowInfo info;
+        info.layer = layerOf(atoms, e);
+        if ((options & WindowListExcludeDesktopElements) &&
+            *info.layer == X11WindowServer::DesktopLayer)
+            continue;
+        info.number = static_cast<long>(e.client);
+        info.name = e.name;
+        info.ownerPID = e.pid;
+        if (e.pid) {
+            auto found = names.find(*e.pid);
+            if (found == names.end())
+                found = names.emplace(*e.pid, processName(*e.pid)).first;
+            info.ownerName = found->second;
+        }
+        info.bounds = toGlobal(e.bounds, stack.mainDisplay);
+        list.push_back(std::move(info));
+    }
+    return list;
+}
+
+} // namespace
+
+// The private connection and what is kept on it between calls.
+struct X11WindowServer::Connection {
+    std::unique_ptr<XcbConnection> x;
+    std::mutex mutex;
+    std::unique_ptr<ClientCache> cache;
+    // Root events are selected and read as they come: only then can a reading be reused.
+    bool watching = false;
+    bool changed = true;
+    std::shared_ptr<const WindowSnapshot> last;
+    unsigned lastOptions = 0;
+    // The program's own overlays as the last reading found them: their moves change no answer.
+    std::unordered_set<xcb_window_t> own;
+
+    // Called for every event read on the connection.
+    void noteEvent(const xcb_generic_event_t& event);
+    void absorbEvents() {
+        if (cache)
+            cache->absorbEvents();
+    }
+};
+
+void X11WindowServer::Connection::noteEvent(const xcb_generic_event_t& event) {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    switch (event.response_type & 0x7F) {
+    case XCB_PROPERTY_NOTIFY: {
+        // The root's (active window, client lists, desktops) and the clients' watched ones
+        // (names, types, states: the full-screen state among them).
+        const auto& note = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (note.window == x->root() || (cache && cache->isWatched(note.atom)))
+            changed = true;
+        return;
+    }
+    case XCB_MAP_NOTIFY:
+        window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        break;
+    case XCB_UNMAP_NOTIFY:
+        window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+        break;
+    case XCB_CONFIGURE_NOTIFY:
+        window = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
+        break;
+    case XCB_CIRCULATE_NOTIFY:
+        window = reinterpret_cast<const xcb_circulate_notify_event_t&>(event).window;
+        break;
+    case XCB_DESTROY_NOTIFY:
+        window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        break;
+    case XCB_REPARENT_NOTIFY:
+        window = reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window;
+        break;
+    case XCB_CREATE_NOTIFY:
+        return; // shown only once mapped
+    default:
+        return;
+    }
+    if (!own.count(window))
+        changed = true;
+}
+
+// What one reading tells: the list, and the facts for the step's other queries.
+class X11WindowSnapshot : public WindowSnapshot {
+public:
+    X11WindowSnapshot(std::shared_ptr<X11WindowServer::Connection> connection, Stack stack,
+                      unsigned options)
+        : connection_(std::move(connection)), stack_(std::move(stack)) {
+        list_ = listOf(*connection_->x, stack_, options);
+    }
+    const std::optional<std::vector<WindowInfo>>& windowList() const override { return list_; }
+    long windowNumberAtPoint(Point point) const override {
+        const auto pixel = pixelOf(point);
+        // Asked again only after a change, which makes a new snapshot.
+        if (auto found = atPoints_.find(pixel); found != atPoints_.end())
+            return found->second;
+        std::lock_guard lock(connection_->mutex);
+        XcbConnection& c = *connection_->x;
+        long answer = 0;
+        if (auto found =
+                topmostAt(c, pixel, stack_.mainDisplay, stack_.facts ? &*stack_.facts : nullptr))
+            answer = *found;
+        else
+            answer = walkAt(c, pixel, 0);
+        atPoints_[pixel] = answer;
+        return answer;
+    }
+    std::optional<ActivationPolicy> activationPolicyOf(pid_t pid) const override {
+        if (!stack_.facts || pid <= 0)
+            return std::nullopt;
+        const auto found = stack_.facts->policies.find(pid);
+        return found == stack_.facts->policies.end() ? ActivationPolicy::Prohibited : found->second;
+    }
+    long containerOf(long windowNumber) const override {
+        if (!stack_.facts)
+            return 0;
+        const auto found = stack_.facts->topLevelOf.find(xcb_window_t(windowNumber));
+        return found == stack_.facts->topLevelOf.end() ? 0 : long(found->second);
+    }
+    const Stack& stack() const { return stack_; }
+
+private:
+    std::shared_ptr<X11WindowServer::Connection> connection_;
+    Stack stack_;
+    std::optional<std::vector<WindowInfo>> list_;
+    mutable std::map<std::pair<int, int>, long> atPoints_;
+};
+
+X11WindowServer::X11WindowServer() : shared_(std::make_shared<Connection>()) {
+    shared_->x = XcbConnection::open();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!isAvailable() || !shared_->x->hasResourceExtension() || !app ||
+        QThread::currentThread() != app->thread())
+        return;
+    XcbConnection& c = *shared_->x;
+    shared_->cache = std::make_unique<ClientCache>(c);
+    std::weak_ptr<Connection> weak = shared_;
+    shared_->cache->onEvent = [weak](const xcb_generic_event_t& event) {
+        if (auto connection = weak.lock())
+            connection->noteEvent(event);
+    };
+    // Whatever can change a step's answer: top-levels shown, hidden, moved or restacked, the
+    // root's properties (the active window), the screen's size.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                          XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c.get(), c.root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c.get());
+    shared_->watching = true;
+    notifier_ =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c.get()), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+        std::lock_guard lock(shared_->mutex);
+        shared_->absorbEvents();
+        if (xcb_connection_has_error(shared_->x->get())) {
+            notifier_->setEnabled(false);
+            shared_->watching = false;
+        }
+    });
+}
+
+X11WindowServer::~X11WindowServer() = default;
+
+bool X11WindowServer::isAvailable() const {
+    return shared_->x && !xcb_connection_has_error(shared_->x->get());
+}
+
+std::uint64_t X11WindowServer::repliesWaited() const {
+    return shared_->x ? shared_->x->repliesWaited() : 0;
+}
+
+std::uint64_t X11WindowServer::roundTrips() const {
+    return shared_->x ? shared_->x->roundTrips() : 0;
+}
+
+std::optional<std::vector<WindowInfo>> X11WindowServer::windowList(unsigned options) const {
+    if (!isAvailable())
+        return std::nullopt;
+    std::lock_guard lock(shared_->mutex);
+    XcbConnection& c = *shared_->x;
+    internLayerAtoms(c);
+    auto stack = readStack(c, shared_->cache.get());
+    if (!stack)
+        return std::nullopt;
+    return listOf(c, *stack, options);
+}
+
+std::shared_ptr<const WindowSnapshot> X11WindowServer::snapshot(unsigned options) const {
+    if (!isAvailable())
+        return WindowServer::snapshot(options);
+    std::lock_guard lock(shared_->mutex);
+    Connection& s = *shared_;
+    s.absorbEvents();
+    if (s.watching && !s.changed && s.last && s.lastOptions == options)
+        return s.last;
+    // Changes seen from here on belong to the next snapshot.
+    s.changed = false;
+    XcbConnection& c = *s.x;
+    internLayerAtoms(c);
+    auto stack = readStackWithFacts(c, s.cache.get());
+    if (!stack) {
+        s.changed = true;
+        s.last.reset();
+        return WindowServer::snapshot(options);
+    }
+    s.own.clear();
+    if (stack->facts)
+        for (const auto& [window, top] : stack->facts->tops)
+            if (top.overrideRedirect && top.pid == getpid())
+                s.own.insert(window);
+    auto made = std::make_shared<X11WindowSnapshot>(shared_, std::move(*stack), options);
+    s.last = made;
+    s.lastOptions = options;
+    return made;
+}
+
+long X11WindowServer::windowNumberAtPoint(Point point, long belowWindowNumber) const {
+    if (!isAvailable())
+        return 0;
+    std::lock_guard lock(shared_->mutex);
+    XcbConnection& c = *shared_->x;
+    const auto pixel = pixelOf(point);
+    if (belowWindowNumber == 0)
+        if (auto found = topmostAt(c, pixel, mainDisplayRect(c), nullptr))
+            return *found;
+    return walkAt(c, pixel, belowWindowNumber);
+}
+
 std::optional<Image> X11WindowServer::imageOfWindow(long windowNumber) const {
     if (!isAvailable() || windowNumber <= 0)
         return std::nullopt;
-    std::lock_guard lock(mutex_);
-    return drawableImage(*connection_, static_cast<xcb_drawable_t>(windowNumber), std::nullopt);
+    std::lock_guard lock(shared_->mutex);
+    return drawableImage(*shared_->x, static_cast<xcb_drawable_t>(windowNumber), std::nullopt);
 }
 
 std::optional<Image> X11WindowServer::desktopBackgroundImage() const {
     if (!isAvailable())
         return std::nullopt;
-    std::lock_guard lock(mutex_);
-    XcbConnection& c = *connection_;
+    std::lock_guard lock(shared_->mutex);
+    XcbConnection& c = *shared_->x;
     const XRect main = mainDisplayRect(c);
     // A desktop that sets a wallpaper publishes its pixmap on the root window.
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {

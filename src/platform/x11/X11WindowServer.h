@@ -28,6 +28,10 @@ public:
     std::optional<Image> imageOfWindow(long windowNumber) const override;
     std::optional<Image> desktopBackgroundImage() const override;
     long desktopIconWindowLevel() const override;
+    // One reading with what the other queries of a step need. While the root's changes can be
+    // watched (an event loop runs), a step with nothing changed since the last one gets that
+    // snapshot again without asking the server.
+    std::shared_ptr<const WindowSnapshot> snapshot(unsigned options) const override;
 
     // Replies waited for and round trips made since the connection opened (for measurements).
     std::uint64_t repliesWaited() const;
@@ -41,10 +45,10 @@ public:
     static constexpr long PopUpLayer = 101;
     static constexpr long OverlayLayer = 1000;
 
+    struct Connection;
+
 private:
-    std::unique_ptr<XcbConnection> connection_;
-    mutable std::mutex mutex_;
-    std::unique_ptr<ClientCache> cache_;
+    std::shared_ptr<Connection> shared_;
     // Reads the changes reported while nothing asks for the list.
     std::unique_ptr<QSocketNotifier> notifier_;
 };

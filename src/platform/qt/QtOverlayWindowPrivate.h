@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/Window.h"
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace platform::x11 {
+class XcbConnection;
+}
+
+namespace platform::qtbackend {
+
+// Qt's own X connection (stacking and shape requests then reach the server in order with Qt's
+// map and configure requests); null on other Qt platforms (offscreen).
+platform::x11::XcbConnection* qtConnection();
+
+class QtOverlayWindow;
+
+// The program's overlays, for stacking them among each other.
+std::vector<QtOverlayWindow*>& ownWindows();
+// Topmost overlays raise themselves again when other windows are mapped or raised.
+void watchStacking();
+
+class OverlayWidget : public QWidget {
+public:
+    explicit OverlayWidget(QtOverlayWindow& owner);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QtOverlayWindow& owner_;
+};
+
+struct HostedView {
+    std::shared_ptr<View> view;
+    QImage picture; // the view's last drawing, premultiplied
+    QRect place;    // in the coordinates of the window's frame (top left origin)
+};
+
+// An override-redirect Qt widget. Without a compositing manager an ARGB window is drawn opaque,
+// and the user's screen must never be covered by something opaque: a translucent window then
+// shows nothing (or, for a tint, the display's colour ramps). A clear window holding only views
+// (the pointer ring) is a small window of the views' size, cut to their drawn pixels with the
+// Shape extension, that moves with them and lets every click through.
+class QtOverlayWindow : public platform::Window {
+public:
+    explicit QtOverlayWindow(Rect contentRect);
+    ~QtOverlayWindow() override;
+
+    long windowNumber() const override { return number_; }
+    Rect frame() const override { return frame_; }
+    void setFrame(Rect frame, bool display) override;
+    // Borderless and on every workspace whatever is asked: an override-redirect window is both.
+    void setStyleMask(unsigned) override {}
+    void setCollectionBehavior(unsigned) override {}
+    // The background colour's alpha decides.
+    void setOpaque(bool) override {}
+    long level() const override { return level_; }
+    void setLevel(long level) override;
+    void setBackgroundColor(Color color) override;
+    Color backgroundColor() const override { return background_; }
+    void setIgnoresMouseEvents(bool ignores) override;
+    bool ignoresMouseEvents() const override { return ignoresMouse_; }
+    void orderFrontRegardless() override;
+    void orderOut() override;
+    void orderBelow(long windowNumber) override;
+    void orderBelowListed(long windowNumber, const WindowSnapshot& windows) override;
+    bool isVisible() const override { return ordered_; }
+    WindowPresentation presentation() const override { return shown_; }
+    void setContentsImage(const Image& image) override;
+    void addSubview(std::shared_ptr<View> view) override;
+
+    bool isShownTopmost() const;
+    // Ordered in with a translucent background: how it can be shown depends on whether a
+    // compositing manager runs.
+    bool dependsOnCompositor() const { return ordered_ && isTranslucent(); }
+    // The compositing manager came or went: show the window the way that now fits.
+    void compositorChanged();
+    void paint(QPainter& p, const QRect& area);
+
+protected:
+    // What a translucent window shows without a compositing manager: nothing, by default.
+    virtual WindowPresentation showWithoutCompositor() { return WindowPresentation::Nothing; }
+    // Undoes what showWithoutCompositor put on the screen.
+    virtual void releaseWithoutCompositor() {}
+
+private:
+    enum class Placement { Front, Below, Keep };
+
+    bool isShaped() const;
+    bool isTranslucent() const;
+    void present(Placement placement, long relativeTo, long container = 0);
+    void placeInLevel(platform::x11::XcbConnection& c);
+    void hideWindow();
+    void applyInputShape();
+    void applyBoundingShape();
+    // Where the native window goes: the frame, or for a shaped window the views' area.
+    QRect nativeGeometry() const;
+    // A shaped window follows its views: moved only, or re-cut when the drawing changed.
+    void placeNative(bool reshape);
+    void scheduleViewRefresh();
+    void refreshViews();
+
+    Rect frame_;
+    OverlayWidget widget_;
+    long number_ = 0;
+    long level_ = NormalWindowLevel;
+    Color background_{0.93, 0.93, 0.93, 1};
+    bool ignoresMouse_ = false;
+    bool ordered_ = false;
+    WindowPresentation shown_ = WindowPresentation::Nothing;
+    int inputShape_ = -1; // the pass-through last sent: -1 none, 0 off, 1 on
+    bool shapeSet_ = false;
+    QPoint nativeAt_{-1, -1}; // where the shaped window was last moved
+    bool shapeStale_ = true;
+    bool refreshPending_ = false;
+    QImage contents_;
+    std::vector<HostedView> views_;
+};
+
+} // namespace platform::qtbackend
