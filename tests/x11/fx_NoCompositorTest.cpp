@@ -1,6 +1,7 @@
 #include "fx_Support.h"
 
 #include "platform/qt/QtOverlayWindow.h"
+#include "platform/x11/X11CompositorWatcher.h"
 #include "platform/x11/X11GammaTint.h"
 #include "platform/x11/X11Overlay.h"
 
@@ -77,6 +78,15 @@ TEST(FxNoCompositor, TranslucentWindowsNeverCoverTheScreenOpaque) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     std::string log;
     EXPECT_EQ(server.runChild("windows", log), 0) << log;
+}
+
+TEST(FxNoCompositor, ACompositorStartedAndKilledWhileTheTintIsOnIsNoticedAtOnce) {
+    if (!fx::haveDisplay())
+        GTEST_SKIP() << "no X server";
+    PrivateServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    std::string log;
+    EXPECT_EQ(server.runChild("compositor", log), 0) << log;
 }
 
 class FxNoCompositorChild : public ::testing::Test {
@@ -192,6 +202,48 @@ TEST_F(FxNoCompositorChild, Windows) {
     EXPECT_EQ(dim->presentation(), platform::WindowPresentation::Nothing);
     tint->orderOut();
     EXPECT_FALSE(gamma.isApplied());
+}
+
+TEST_F(FxNoCompositorChild, Compositor) {
+    if (!childMode("compositor"))
+        GTEST_SKIP();
+    auto& watcher = platform::x11::X11CompositorWatcher::shared();
+    const platform::Color orange{252 / 255.0, 107 / 255.0, 10 / 255.0, 0.2};
+    auto tint = overlay(platform::ScreenSaverWindowLevel, orange, true, true);
+    auto dim = overlay(platform::NormalWindowLevel, {0, 0, 0, 0.8}, true);
+    tint->orderFrontRegardless();
+    dim->orderFrontRegardless();
+    ASSERT_TRUE(watcher.isWatching());
+    ASSERT_EQ(tint->presentation(), platform::WindowPresentation::GammaRamps);
+    ASSERT_EQ(dim->presentation(), platform::WindowPresentation::Nothing);
+    const auto trips = watcher.roundTrips();
+
+    // Nothing asks while the compositing manager comes and goes: the windows hear of it.
+    using platform::WindowPresentation;
+    for (int round = 0; round < 2; ++round) {
+        QProcess compositor;
+        compositor.start("xcompmgr", {"-n"});
+        ASSERT_TRUE(compositor.waitForStarted());
+        EXPECT_TRUE(fx::waitUntil([&] {
+            return tint->presentation() == WindowPresentation::Window &&
+                   dim->presentation() == WindowPresentation::Window &&
+                   fx::isMapped(*x, id(tint)) && fx::isMapped(*x, id(dim));
+        })) << "round "
+            << round;
+        EXPECT_FALSE(X11GammaTint::shared().isApplied());
+        compositor.kill();
+        compositor.waitForFinished();
+        EXPECT_TRUE(fx::waitUntil([&] {
+            return tint->presentation() == WindowPresentation::GammaRamps &&
+                   dim->presentation() == WindowPresentation::Nothing &&
+                   !fx::isMapped(*x, id(tint)) && !fx::isMapped(*x, id(dim));
+        })) << "round "
+            << round;
+        EXPECT_TRUE(X11GammaTint::shared().isApplied());
+    }
+    EXPECT_EQ(watcher.roundTrips(), trips);
+    tint->orderOut();
+    EXPECT_FALSE(X11GammaTint::shared().isApplied());
 }
 
 } // namespace

@@ -38,6 +38,12 @@ TEST_F(FxPointer, MonitorSeesRelativeMovesAndStopsWhenDropped) {
     EXPECT_EQ(px, 315);
     EXPECT_EQ(py, 210);
     EXPECT_EQ(pointer.mouseLocation(), (platform::Point{315, 800 - 210}));
+    // A warp reports no raw motion: the slow look at the pointer finds it.
+    EXPECT_TRUE(pointer.hearsRawMotion());
+    const int beforeWarp = calls;
+    fx::run("xdotool", {"mousemove", "500", "400"});
+    EXPECT_TRUE(fx::waitUntil([&] { return calls > beforeWarp; }));
+    EXPECT_EQ(pointer.mouseLocation(), (platform::Point{500, 800 - 400}));
 
     token.reset();
     const int seen = calls;

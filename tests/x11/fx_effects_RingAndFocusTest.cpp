@@ -62,8 +62,22 @@ TEST_F(FxEffects, RingIsCentredOnThePointerAndFollowsIt) {
     ASSERT_TRUE(delegate->mouseWindow);
     const unsigned ring = unsigned(delegate->mouseWindow->windowNumber());
 
-    for (auto [dx, dy] : {std::pair{120, 80}, std::pair{-300, 150}, std::pair{7, -3}}) {
-        fx::run("xdotool", {"mousemove_relative", "--", QString::number(dx), QString::number(dy)});
+    auto* monitor = static_cast<platform::qtbackend::QtPointerMonitor*>(t.platform->pointer.get());
+    EXPECT_TRUE(monitor->hearsRawMotion());
+    // Relative moves go through the input devices (raw motion); absolute ones warp the
+    // pointer, which only the slow look at the pointer sees.
+    const struct {
+        const char* label;
+        QStringList command;
+    } moves[] = {
+        {"relative 120,80", {"mousemove_relative", "--", "120", "80"}},
+        {"relative -300,150", {"mousemove_relative", "--", "-300", "150"}},
+        {"warp 900,120", {"mousemove", "900", "120"}},
+        {"relative 7,-3", {"mousemove_relative", "--", "7", "-3"}},
+        {"warp 60,700", {"mousemove", "60", "700"}},
+    };
+    for (const auto& move : moves) {
+        fx::run("xdotool", move.command);
         auto [px, py] = fx::xPointer();
         // The pointer's hot spot is the top-left corner of its pixel: the centre lies between
         // pixels, within a pixel of it.
@@ -72,10 +86,10 @@ TEST_F(FxEffects, RingIsCentredOnThePointerAndFollowsIt) {
             centre = shapeCentre(ring);
             return centre && std::abs(centre->first - px) <= 1 &&
                    std::abs(centre->second - py) <= 1;
-        })) << "pointer "
-            << px << "," << py << " ring " << (centre ? centre->first : -1) << ","
+        })) << move.label
+            << ": pointer " << px << "," << py << " ring " << (centre ? centre->first : -1) << ","
             << (centre ? centre->second : -1);
-        EXPECT_EQ(fx::rootChildren(*x).back(), ring);
+        EXPECT_EQ(fx::rootChildren(*x).back(), ring) << move.label;
     }
     EXPECT_TRUE(fx::isMapped(*x, ring));
 

@@ -53,6 +53,21 @@ QPoint rootPosition(xcb_window_t window) {
     return p;
 }
 
+// The deepest window under the pointer.
+xcb_window_t windowUnderPointer() {
+    xcb_window_t window = rootWindow();
+    for (int depth = 0; depth < 10; ++depth) {
+        auto reply =
+            xcb_query_pointer_reply(connection(), xcb_query_pointer(connection(), window), nullptr);
+        const xcb_window_t child = reply ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(reply);
+        if (child == XCB_WINDOW_NONE)
+            break;
+        window = child;
+    }
+    return window;
+}
+
 xcb_atom_t atom(const char* name) {
     auto reply = xcb_intern_atom_reply(
         connection(), xcb_intern_atom(connection(), 0, uint16_t(std::strlen(name)), name), nullptr);
@@ -138,10 +153,14 @@ TEST_F(ShellTray, IconEmbedsInTheTrayAndEitherClickOpensAFreshlyBuiltMenu) {
             menu->close();
         });
         watch.start();
-        const QRect g = item.trayIcon()->geometry();
-        const QString x = QString::number(g.center().x());
-        const QString y = QString::number(g.center().y());
-        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", x, y, "click", mouseButton}), 0);
+        // The tray may still be laying out its icons: click once the pointer is over the icon.
+        ASSERT_TRUE(fx::waitUntil([&] {
+            const QPoint centre = item.trayIcon()->geometry().center();
+            QProcess::execute(
+                "xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y())});
+            return windowUnderPointer() == xcb_window_t(icon->winId());
+        })) << "the pointer never got over the icon";
+        ASSERT_EQ(QProcess::execute("xdotool", {"click", mouseButton}), 0);
         EXPECT_TRUE(fx::waitUntil([&] { return !shownTitle.isEmpty(); })) << "no menu appeared";
         EXPECT_EQ(builds, before + 1);
         EXPECT_EQ(shownTitle, QString("Build %1").arg(before + 1));

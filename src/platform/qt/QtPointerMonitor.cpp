@@ -1,22 +1,109 @@
 #include "platform/qt/QtPointerMonitor.h"
 
+#include "platform/x11/XcbConnection.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <xcb/xinput.h>
+
+#include <vector>
 
 namespace platform::qtbackend {
 
 namespace {
 constexpr unsigned MovementEvents = 0xE0; // moved, left dragged, right dragged
-constexpr int PollInterval = 16;          // ms: about one screen refresh
+
+// Raw motion of every device, read on a private connection.
+class RawMotion {
+public:
+    // Null when the server has no XInput 2.
+    static std::unique_ptr<RawMotion> open(std::function<void()> moved) {
+        auto c = platform::x11::XcbConnection::open();
+        if (!c)
+            return nullptr;
+        const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c->get(), &xcb_input_id);
+        if (!xi || !xi->present)
+            return nullptr;
+        auto version = c->wait<xcb_input_xi_query_version_reply>(
+            c->send(xcb_input_xi_query_version(c->get(), 2, 0)));
+        if (!version || version->major_version < 2)
+            return nullptr;
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } select{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+        xcb_input_xi_select_events(c->get(), c->root(), 1, &select.head);
+        xcb_flush(c->get());
+        return std::unique_ptr<RawMotion>(
+            new RawMotion(std::move(c), xi->major_opcode, std::move(moved)));
+    }
+
+private:
+    RawMotion(std::unique_ptr<platform::x11::XcbConnection> c, uint8_t opcode,
+              std::function<void()> moved)
+        : c_(std::move(c)), opcode_(opcode), moved_(std::move(moved)),
+          notifier_(xcb_get_file_descriptor(c_->get()), QSocketNotifier::Read) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { read(); });
+    }
+
+    // All that arrived together counts as one movement.
+    void read() {
+        bool moved = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_->get())) {
+            if ((event->response_type & 0x7F) == XCB_GE_GENERIC) {
+                const auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+                if (ge->extension == opcode_ && ge->event_type == XCB_INPUT_RAW_MOTION)
+                    moved = true;
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c_->get()))
+            notifier_.setEnabled(false);
+        if (moved)
+            moved_();
+    }
+
+    std::unique_ptr<platform::x11::XcbConnection> c_;
+    uint8_t opcode_;
+    std::function<void()> moved_;
+    QSocketNotifier notifier_;
+};
+
 } // namespace
 
 struct QtPointerMonitor::State {
     std::unique_ptr<QTimer> timer;
+    std::unique_ptr<RawMotion> raw;
     std::map<unsigned long, std::function<void()>> handlers;
     unsigned long nextId = 1;
     QPoint last;
+
+    // Tells the handlers when the pointer is somewhere else than last time.
+    void look() {
+        const QPoint now = QCursor::pos();
+        if (now == last)
+            return;
+        last = now;
+        // A handler may drop its own token (or another's) while running.
+        std::vector<unsigned long> ids;
+        for (auto& [id, h] : handlers)
+            ids.push_back(id);
+        for (unsigned long id : ids) {
+            auto found = handlers.find(id);
+            if (found == handlers.end())
+                continue;
+            auto handler = found->second;
+            handler();
+        }
+    }
+    void stop() {
+        raw.reset();
+        if (timer)
+            timer->stop();
+    }
 };
 
 class QtPointerMonitor::Token : public MonitorToken {
@@ -27,8 +114,8 @@ public:
         if (!state)
             return;
         state->handlers.erase(id_);
-        if (state->handlers.empty() && state->timer)
-            state->timer->stop();
+        if (state->handlers.empty())
+            state->stop();
     }
 
 private:
@@ -47,41 +134,29 @@ bool QtPointerMonitor::isAvailable() const {
     return name != "offscreen" && name != "minimal" && QGuiApplication::primaryScreen();
 }
 
+bool QtPointerMonitor::hearsRawMotion() const {
+    return state_->raw != nullptr;
+}
+
 std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventMask,
                                                                  std::function<void()> handler) {
     if (!isAvailable() || !(eventMask & MovementEvents) || !handler)
         return nullptr;
-    if (!state_->timer) {
-        state_->timer = std::make_unique<QTimer>();
-        state_->timer->setInterval(PollInterval);
-        state_->timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(state_->timer.get(), &QTimer::timeout, [this] { poll(); });
+    State& state = *state_;
+    if (!state.timer) {
+        state.timer = std::make_unique<QTimer>();
+        QObject::connect(state.timer.get(), &QTimer::timeout, [&state] { state.look(); });
     }
-    const unsigned long id = state_->nextId++;
-    state_->handlers.emplace(id, std::move(handler));
-    if (!state_->timer->isActive()) {
-        state_->last = QCursor::pos();
-        state_->timer->start();
+    const unsigned long id = state.nextId++;
+    state.handlers.emplace(id, std::move(handler));
+    if (!state.timer->isActive()) {
+        state.last = QCursor::pos();
+        if (QGuiApplication::platformName() == "xcb")
+            state.raw = RawMotion::open([&state] { state.look(); });
+        state.timer->setTimerType(state.raw ? Qt::CoarseTimer : Qt::PreciseTimer);
+        state.timer->start(state.raw ? FallbackInterval : PollInterval);
     }
     return std::make_unique<Token>(state_, id);
-}
-
-void QtPointerMonitor::poll() {
-    const QPoint now = QCursor::pos();
-    if (now == state_->last)
-        return;
-    state_->last = now;
-    // A handler may drop its own token (or another's) while running.
-    std::vector<unsigned long> ids;
-    for (auto& [id, h] : state_->handlers)
-        ids.push_back(id);
-    for (unsigned long id : ids) {
-        auto found = state_->handlers.find(id);
-        if (found == state_->handlers.end())
-            continue;
-        auto handler = found->second;
-        handler();
-    }
 }
 
 Point QtPointerMonitor::mouseLocation() const {

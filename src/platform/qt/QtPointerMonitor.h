@@ -7,11 +7,11 @@
 #include <map>
 #include <memory>
 
-class QTimer;
-
 namespace platform::qtbackend {
 
-// Pointer movement seen by polling the pointer every 16 ms, only while a monitor is registered.
+// Pointer movement, only while a monitor is registered: woken by the X server's raw motion
+// events (every movement of a real device), with a slow look at the pointer that also catches
+// warps, which raw events do not report. Without XInput 2 the look comes at screen rate.
 // Refuses monitors without a display.
 class QtPointerMonitor : public platform::PointerMonitor {
 public:
@@ -23,10 +23,15 @@ public:
                                                    std::function<void()> handler) override;
     Point mouseLocation() const override;
 
+    // How often the pointer is looked at besides the raw events (ms).
+    static constexpr int FallbackInterval = 250;
+    static constexpr int PollInterval = 16; // without XInput 2: about one screen refresh
+    // Whether raw motion events wake the monitor (for tests and measurements).
+    bool hearsRawMotion() const;
+
 private:
     class Token;
     struct State;
-    void poll();
 
     std::shared_ptr<State> state_;
 };

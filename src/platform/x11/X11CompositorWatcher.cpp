@@ -55,6 +55,10 @@ bool X11CompositorWatcher::hasCompositingManager() {
     return present_;
 }
 
+std::uint64_t X11CompositorWatcher::roundTrips() const {
+    return connection_ ? connection_->roundTrips() : 0;
+}
+
 void X11CompositorWatcher::onChange(std::function<void()> handler) {
     handlers_.push_back(std::move(handler));
 }

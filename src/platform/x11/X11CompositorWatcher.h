@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     // Called after every change of the answer.
     void onChange(std::function<void()> handler);
     bool isWatching() const { return notifier_ != nullptr; }
+    // Round trips made on the watcher's connection so far (for tests: none after the start).
+    std::uint64_t roundTrips() const;
 
 private:
     X11CompositorWatcher();
