@@ -116,12 +116,13 @@ bare_x=$(field bare 4)
 bare_moving_cpu=$(field bare-moving 2)
 bare_moving_x=$(field bare-moving 4)
 echo "$seconds s per state, medians of $rounds rounds; ratio = ours / bare Qt tray program in the same state"
-printf "%-11s %12s %10s %12s %12s | %10s %12s %9s %9s\n" state "cpu ms/min" "switch/s" "X ms/min" \
-    "comp ms/min" "bare cpu" "bare X" "cpu x" "X x"
+echo "(the X server's CPU is counted in 10 ms ticks; \"X over bare\" is what the program adds to it)"
+printf "%-11s %12s %10s %12s %12s | %10s %12s %9s %9s %12s\n" state "cpu ms/min" "switch/s" "X ms/min" \
+    "comp ms/min" "bare cpu" "bare X" "cpu x" "X x" "X over bare"
 echo "$states" | while IFS='|' read -r name moving keys; do
     if [ "$moving" = yes ]; then bc=$bare_moving_cpu; bx=$bare_moving_x; else bc=$bare_cpu; bx=$bare_x; fi
     c=$(field "$name" 2); s=$(field "$name" 3); xs=$(field "$name" 4); cm=$(field "$name" 5)
-    printf "%-11s %12s %10s %12s %12s | %10s %12s %9s %9s\n" "$name" "$c" "$s" "$xs" "$cm" "$bc" "$bx" \
-        "$(ratio "$c" "$bc")" "$(ratio "$xs" "$bx")"
+    printf "%-11s %12s %10s %12s %12s | %10s %12s %9s %9s %12s\n" "$name" "$c" "$s" "$xs" "$cm" "$bc" "$bx" \
+        "$(ratio "$c" "$bc")" "$(ratio "$xs" "$bx")" "$(awk -v a="$xs" -v b="$bx" 'BEGIN {printf "%.1f", a - b}')"
 done
 rm -f "$results"

@@ -1,7 +1,8 @@
 // One focus-mode re-stacking step against a real X server holding 50 ordinary windows: the
 // window list, the owner's activation policy, the four corner queries of the full-screen test
-// and the restacking of the dim window below the front window, in one turn of the event loop as
-// the program's timer runs it. Reports X round trips and replies per step.
+// and the restacking of the dim window below the front window, all from one snapshot, after
+// another window was activated and with nothing changed. Reports X round trips and replies per
+// step.
 // Runs inside scripts/x11-session.sh (a window manager must manage the windows).
 
 #include "platform/linux/LinuxWorkspace.h"
@@ -79,26 +80,54 @@ struct Fixture {
     }
     std::uint64_t replies() const { return server.repliesWaited() + desktop->repliesWaited(); }
 
-    // What the step asks of the platform.
+    // What the step asks of the platform: one snapshot serves the list, the policies, the
+    // corners and the restack.
     void step() {
-        auto list = server.windowList(FocusOptions);
+        auto windows = server.snapshot(FocusOptions);
         long front = 0;
-        for (const auto& e : list.value_or(std::vector<platform::WindowInfo>{})) {
+        for (const auto& e : windows->windowList().value_or(std::vector<platform::WindowInfo>{})) {
             if (e.layer != 0 || !e.ownerPID || !e.number)
                 continue;
-            if (workspace.activationPolicyOfProcess(*e.ownerPID) ==
+            if (workspace.activationPolicyOfProcess(*e.ownerPID, *windows) ==
                 platform::ActivationPolicy::Regular) {
                 front = *e.number;
                 break;
             }
         }
-        for (platform::Point corner : {platform::Point{1, 1}, platform::Point{1279, 1},
-                                       platform::Point{1, 799}, platform::Point{1279, 799}})
-            benchmark::DoNotOptimize(server.windowNumberAtPoint(corner, 0));
+        benchmark::DoNotOptimize(
+            windows->windowNumbersAtPoints({platform::Point{1, 1}, platform::Point{1279, 1},
+                                            platform::Point{1, 799}, platform::Point{1279, 799}}));
         if (front)
-            dim->orderBelow(front);
+            dim->orderBelowListed(front, *windows);
         benchmark::DoNotOptimize(front);
-        // The policies are read once per turn of the event loop, as in the program.
+    }
+
+    // Another of the windows becomes the active one, as a taskbar asks; returns once the window
+    // manager has raised it and the change has reached the program.
+    void activateAnother() {
+        static size_t next = 0;
+        const xcb_window_t w = windows[next++ % windows.size()];
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = w;
+        message.type = x->atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2; // from a pager
+        xcb_send_event(x->get(), 0, x->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(x->get());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            auto active = x->wait<xcb_get_property_reply>(x->send(xcb_get_property(
+                x->get(), 0, x->root(), x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1)));
+            const auto values = platform::x11::propertyValues32(active.get());
+            if (!values.empty() && values[0] == w)
+                break;
+            QThread::usleep(200);
+        }
+        // The window manager raises it with the activation; let its events arrive.
+        QThread::msleep(2);
         QCoreApplication::processEvents();
     }
 };
@@ -170,14 +199,39 @@ void BM_OrderBelow(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderBelow)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// A step after a real change: another window was activated.
 void BM_RestackStep50(benchmark::State& state) {
+    std::uint64_t trips = 0, replies = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture->activateAnother();
+        const auto t0 = fixture->roundTrips();
+        const auto r0 = fixture->replies();
+        state.ResumeTiming();
+        fixture->step();
+        state.PauseTiming();
+        trips += fixture->roundTrips() - t0;
+        replies += fixture->replies() - r0;
+        state.ResumeTiming();
+    }
+    reportRoundTrips(state, trips, replies);
+}
+BENCHMARK(BM_RestackStep50)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// A step with nothing changed since the last one.
+void BM_RestackStepUnchanged50(benchmark::State& state) {
+    fixture->step();
+    QCoreApplication::processEvents();
+    fixture->step();
     const auto trips = fixture->roundTrips();
     const auto replies = fixture->replies();
-    for (auto _ : state)
+    for (auto _ : state) {
         fixture->step();
+        QCoreApplication::processEvents();
+    }
     reportRoundTrips(state, fixture->roundTrips() - trips, fixture->replies() - replies);
 }
-BENCHMARK(BM_RestackStep50)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestackStepUnchanged50)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -128,12 +128,13 @@ bool AppDelegate::isFrontWindowCoveringScreen(long windowNumber,
         return false;
     const double w = frame->size.width;
     const double h = frame->size.height;
-    const std::array<platform::Point, 4> corners{platform::Point{1, 1}, platform::Point{w - 1, 1},
-                                                 platform::Point{1, h - 1},
-                                                 platform::Point{w - 1, h - 1}};
+    const std::vector<platform::Point> corners{platform::Point{1, 1}, platform::Point{w - 1, 1},
+                                               platform::Point{1, h - 1},
+                                               platform::Point{w - 1, h - 1}};
+    const std::vector<long> atCorners = windows.windowNumbersAtPoints(corners);
     std::array<pid_t, 4> owners{};
-    for (std::size_t i = 0; i < corners.size(); ++i)
-        owners[i] = windowOwnerPID(windows.windowNumberAtPoint(corners[i]), windows);
+    for (std::size_t i = 0; i < owners.size(); ++i)
+        owners[i] = windowOwnerPID(atCorners[i], windows);
     for (pid_t owner : owners)
         if (owner != owners[0])
             return false;

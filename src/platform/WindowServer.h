@@ -38,6 +38,13 @@ public:
     // The topmost window at a point (global coordinates, origin bottom left), counting all
     // windows; 0 when none.
     virtual long windowNumberAtPoint(Point point) const = 0;
+    // The same for several points at once.
+    virtual std::vector<long> windowNumbersAtPoints(const std::vector<Point>& points) const {
+        std::vector<long> answers;
+        for (Point point : points)
+            answers.push_back(windowNumberAtPoint(point));
+        return answers;
+    }
     // The desktop's activation policy of a process as this reading shows its windows; absent
     // when the reading does not tell.
     virtual std::optional<ActivationPolicy> activationPolicyOf(pid_t) const { return std::nullopt; }

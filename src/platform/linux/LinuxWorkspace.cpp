@@ -167,11 +167,16 @@ std::optional<ActivationPolicy> LinuxWorkspace::activationPolicyOfProcess(pid_t 
 
 std::optional<ActivationPolicy>
 LinuxWorkspace::activationPolicyOfProcess(pid_t pid, const WindowSnapshot& windows) const {
-    if (!currentUserProcess(pid))
+    const auto known = windows.activationPolicyOf(pid);
+    if (!known)
+        return activationPolicyOfProcess(pid);
+    // A process with windows is no kernel thread: whose it is is all that is left to ask, and
+    // the step asks it twice a second.
+    struct stat info {};
+    const std::string dir = "/proc/" + std::to_string(pid);
+    if (pid <= 0 || ::stat(dir.c_str(), &info) != 0 || info.st_uid != ::getuid())
         return std::nullopt;
-    if (auto known = windows.activationPolicyOf(pid))
-        return known;
-    return provider_ ? provider_->activationPolicyOf(pid) : ActivationPolicy::Prohibited;
+    return known;
 }
 
 std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() const {

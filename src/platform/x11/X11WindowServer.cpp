@@ -96,14 +96,22 @@ void internLayerAtoms(XcbConnection& c) {
 // windows that take no input there (the program's click-through overlays among them). Absent
 // when that answer needs the full walk: one of our own overlays, a 1x1 helper, an input-only
 // window. A reading of the same step answers for the windows it read.
-std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel, const XRect& main,
-                              const StackFacts* facts) {
+// The question to the server, sent; absent for a pixel outside what X coordinates can name.
+std::optional<xcb_translate_coordinates_cookie_t>
+askTopmost(XcbConnection& c, std::pair<int, int> pixel, const XRect& main) {
     const int x = main.x + pixel.first;
     const int y = main.y + main.height - 1 - pixel.second;
     if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
+        return std::nullopt;
+    return c.send(xcb_translate_coordinates(c.get(), c.root(), c.root(), int16_t(x), int16_t(y)));
+}
+
+std::optional<long> topmostFrom(XcbConnection& c,
+                                std::optional<xcb_translate_coordinates_cookie_t> asked,
+                                const StackFacts* facts) {
+    if (!asked)
         return 0;
-    auto at = c.wait<xcb_translate_coordinates_reply>(
-        c.send(xcb_translate_coordinates(c.get(), c.root(), c.root(), int16_t(x), int16_t(y))));
+    auto at = c.wait<xcb_translate_coordinates_reply>(*asked);
     if (!at)
         return std::nullopt;
     const xcb_window_t top = at->child;
@@ -153,6 +161,11 @@ std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel, const
     if (clients && clients->type == XCB_ATOM_WINDOW && !isClient)
         return std::nullopt;
     return static_cast<long>(top);
+}
+
+std::optional<long> topmostAt(XcbConnection& c, std::pair<int, int> pixel, const XRect& main,
+                              const StackFacts* facts) {
+    return topmostFrom(c, askTopmost(c, pixel, main), facts);
 }
 
 // The pixel whose bottom-left corner is the point.
@@ -214,6 +227,34 @@ std::vector<WindowInfo> listOf(XcbConnection& c, const Stack& stack, unsigned op
 
 } // namespace
 
+// Takes a move or restack reported by the server into a stack read before it; false when the
+// window it went above is not in the stack (the stack must then be read again).
+bool moveInStack(Stack& stack, const xcb_configure_notify_event_t& note) {
+    auto& entries = stack.entries; // front to back
+    auto at = std::find_if(entries.begin(), entries.end(),
+                           [&](const StackEntry& e) { return e.frame == note.window; });
+    if (at == entries.end())
+        return true;
+    StackEntry moved = std::move(*at);
+    entries.erase(at);
+    const int border = note.border_width;
+    moved.bounds = XRect{note.x, note.y, note.width + 2 * border, note.height + 2 * border};
+    if (stack.facts) {
+        stack.facts->tops[moved.frame].width = note.width;
+        stack.facts->tops[moved.frame].height = note.height;
+    }
+    if (note.above_sibling == XCB_WINDOW_NONE) {
+        entries.push_back(std::move(moved)); // at the bottom
+        return true;
+    }
+    auto below = std::find_if(entries.begin(), entries.end(),
+                              [&](const StackEntry& e) { return e.frame == note.above_sibling; });
+    if (below == entries.end())
+        return false;
+    entries.insert(below, std::move(moved));
+    return true;
+}
+
 // The private connection and what is kept on it between calls.
 struct X11WindowServer::Connection {
     std::unique_ptr<XcbConnection> x;
@@ -226,6 +267,12 @@ struct X11WindowServer::Connection {
     unsigned lastOptions = 0;
     // The program's own overlays as the last reading found them: their moves change no answer.
     std::unordered_set<xcb_window_t> own;
+    // The stack as last read, kept in step with the moves and restacks reported since, and the
+    // moves of other windows not yet taken into a snapshot.
+    std::optional<Stack> model;
+    std::vector<xcb_configure_notify_event_t> moves;
+    // Root properties that say nothing a snapshot answers.
+    std::unordered_set<xcb_atom_t> quietRootProperties;
 
     // Called for every event read on the connection.
     void noteEvent(const xcb_generic_event_t& event);
@@ -242,8 +289,28 @@ void X11WindowServer::Connection::noteEvent(const xcb_generic_event_t& event) {
         // The root's (active window, client lists, desktops) and the clients' watched ones
         // (names, types, states: the full-screen state among them).
         const auto& note = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (note.window == x->root() || (cache && cache->isWatched(note.atom)))
+        if (note.window == x->root() ? !quietRootProperties.count(note.atom)
+                                     : cache && cache->isWatched(note.atom))
             changed = true;
+        return;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& note = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        // The root itself: the screen changed size.
+        if (note.window == x->root() || !model) {
+            changed = true;
+            return;
+        }
+        if (own.count(note.window)) {
+            moveInStack(*model, note);
+            return;
+        }
+        for (const StackEntry& e : model->entries)
+            if (e.frame == note.window) {
+                moves.push_back(note);
+                return;
+            }
+        // A top-level not shown: its moves change no answer.
         return;
     }
     case XCB_MAP_NOTIFY:
@@ -251,9 +318,6 @@ void X11WindowServer::Connection::noteEvent(const xcb_generic_event_t& event) {
         break;
     case XCB_UNMAP_NOTIFY:
         window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
-        break;
-    case XCB_CONFIGURE_NOTIFY:
-        window = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
         break;
     case XCB_CIRCULATE_NOTIFY:
         window = reinterpret_cast<const xcb_circulate_notify_event_t&>(event).window;
@@ -298,6 +362,28 @@ public:
         atPoints_[pixel] = answer;
         return answer;
     }
+    // The server's answers for all the points in one round trip.
+    std::vector<long> windowNumbersAtPoints(const std::vector<Point>& points) const override {
+        std::vector<std::pair<int, int>> asked;
+        for (Point point : points)
+            if (!atPoints_.count(pixelOf(point)))
+                asked.push_back(pixelOf(point));
+        if (!asked.empty()) {
+            std::lock_guard lock(connection_->mutex);
+            XcbConnection& c = *connection_->x;
+            std::vector<std::optional<xcb_translate_coordinates_cookie_t>> cookies;
+            for (auto pixel : asked)
+                cookies.push_back(askTopmost(c, pixel, stack_.mainDisplay));
+            for (size_t i = 0; i < asked.size(); ++i) {
+                auto found = topmostFrom(c, cookies[i], stack_.facts ? &*stack_.facts : nullptr);
+                atPoints_[asked[i]] = found ? *found : walkAt(c, asked[i], 0);
+            }
+        }
+        std::vector<long> answers;
+        for (Point point : points)
+            answers.push_back(atPoints_.at(pixelOf(point)));
+        return answers;
+    }
     std::optional<ActivationPolicy> activationPolicyOf(pid_t pid) const override {
         if (!stack_.facts || pid <= 0)
             return std::nullopt;
@@ -327,6 +413,11 @@ X11WindowServer::X11WindowServer() : shared_(std::make_shared<Connection>()) {
         return;
     XcbConnection& c = *shared_->x;
     shared_->cache = std::make_unique<ClientCache>(c);
+    // The active window and the window manager's own stacking list: the stack itself and its
+    // events tell the same.
+    c.internAtoms({"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING"});
+    shared_->quietRootProperties = {c.atom("_NET_ACTIVE_WINDOW"),
+                                    c.atom("_NET_CLIENT_LIST_STACKING")};
     std::weak_ptr<Connection> weak = shared_;
     shared_->cache->onEvent = [weak](const xcb_generic_event_t& event) {
         if (auto connection = weak.lock())
@@ -383,16 +474,30 @@ std::shared_ptr<const WindowSnapshot> X11WindowServer::snapshot(unsigned options
     std::lock_guard lock(shared_->mutex);
     Connection& s = *shared_;
     s.absorbEvents();
-    if (s.watching && !s.changed && s.last && s.lastOptions == options)
-        return s.last;
+    if (s.watching && !s.changed && s.model && s.last && s.lastOptions == options) {
+        if (s.moves.empty())
+            return s.last;
+        // Only moves and restacks of shown windows: the stack read before, brought up to date.
+        bool placed = true;
+        for (const auto& move : s.moves)
+            placed = placed && moveInStack(*s.model, move);
+        s.moves.clear();
+        if (placed) {
+            auto made = std::make_shared<X11WindowSnapshot>(shared_, *s.model, options);
+            s.last = made;
+            return made;
+        }
+    }
     // Changes seen from here on belong to the next snapshot.
     s.changed = false;
+    s.moves.clear();
     XcbConnection& c = *s.x;
     internLayerAtoms(c);
     auto stack = readStackWithFacts(c, s.cache.get());
     if (!stack) {
         s.changed = true;
         s.last.reset();
+        s.model.reset();
         return WindowServer::snapshot(options);
     }
     s.own.clear();
@@ -400,6 +505,7 @@ std::shared_ptr<const WindowSnapshot> X11WindowServer::snapshot(unsigned options
         for (const auto& [window, top] : stack->facts->tops)
             if (top.overrideRedirect && top.pid == getpid())
                 s.own.insert(window);
+    s.model = *stack;
     auto made = std::make_shared<X11WindowSnapshot>(shared_, std::move(*stack), options);
     s.last = made;
     s.lastOptions = options;
