@@ -32,8 +32,10 @@ std::shared_ptr<platform::Platform> makePlatform() {
     namespace lnx = platform::linuxbackend;
     namespace qt = platform::qtbackend;
     auto p = std::make_shared<platform::Platform>();
+    auto users = std::make_shared<lnx::PosixUserDatabase>();
+    p->userDatabase = users;
     p->defaults =
-        std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath());
+        std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath(*users));
     p->modalUI = std::make_shared<qt::QtModalUI>();
     p->statusBar = std::make_shared<qt::QtStatusBar>();
     p->application = std::make_shared<qt::QtApplication>();
@@ -44,7 +46,6 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
-    p->userDatabase = std::make_shared<lnx::PosixUserDatabase>();
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
     // effects that need them stay off and every application counts as windowless.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
