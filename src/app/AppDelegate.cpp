@@ -8,6 +8,7 @@
 #include "settings/DVFocusMode.h"
 #include "settings/DVTintScreen.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 #include "uninstaller/DVUninstaller.h"
 
@@ -59,7 +60,7 @@ AppDelegate* AppDelegate::shared() {
 void AppDelegate::applicationDidFinishLaunching() {
     auto& platform = platform::Platform::current();
 
-    if (!platform.defaults || !platform.defaults->boolForKey(keys::StartMessageAlertSuppression))
+    if (!settings::store().boolForKey(keys::StartMessageAlertSuppression))
         DVDialog::shared().showAlertWithSuppression(
             "", "OK", "Welcome to Tolvane!",
             "I am a menubar only app. Please click my icon from the menubar to get started. "
@@ -79,20 +80,15 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     buildStatusMenu(true);
 
-    if (platform.workspace && platform.distributedNotifications) {
-        auto launchers = runningApplicationsWithBundleIdentifier(
-            platform.workspace->runningApplications(), launcherBundleIdentifier);
-        if (!launchers.empty())
-            platform.distributedNotifications->postNotificationName("killLauncher",
-                                                                    platform.bundleIdentifier);
-    }
+    auto launchers = runningApplicationsWithBundleIdentifier(
+        platform.workspace->runningApplications(), launcherBundleIdentifier);
+    if (!launchers.empty())
+        platform.distributedNotifications->postNotificationName("killLauncher",
+                                                                platform.bundleIdentifier);
 
-    if (platform.workspace) {
-        workspaceObservers.push_back(
-            platform.workspace->addDidWakeObserver([this] { onWakeNote(); }));
-        workspaceObservers.push_back(
-            platform.workspace->addWillSleepObserver([this] { onSleepNote(); }));
-    }
+    workspaceObservers.push_back(platform.workspace->addDidWakeObserver([this] { onWakeNote(); }));
+    workspaceObservers.push_back(
+        platform.workspace->addWillSleepObserver([this] { onSleepNote(); }));
 
     systemApps.push_back("/Applications/Xcode.app");
 }

@@ -47,7 +47,8 @@ std::shared_ptr<platform::Platform> makePlatform() {
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
-    // effects that need them stay off and every application counts as windowless.
+    // slots keep their do-nothing backends (an empty window list, refused windows and monitors),
+    // so the effects that need them stay off and every application counts as windowless.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto windowServer = std::make_shared<platform::x11::X11WindowServer>();
         if (windowServer->isAvailable())

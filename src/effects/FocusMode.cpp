@@ -38,11 +38,7 @@ public:
 
     // A list that cannot be had counts as an empty one.
     static WindowList fetchWindowList() {
-        if (!platform::Platform::isInstalled())
-            return {};
         auto& server = platform::Platform::current().windowServer;
-        if (!server)
-            return {};
         return server->windowList(focusListOptions).value_or(WindowList{});
     }
 
@@ -121,8 +117,6 @@ std::string AppDelegate::windowName(long windowNumber) {
 bool AppDelegate::isFrontWindowCoveringScreen(long windowNumber) {
     auto& current = platform::Platform::current();
     // Without a main screen there is nothing to cover.
-    if (!current.screens || !current.windowServer)
-        return false;
     const auto frame = current.screens->mainScreenFrame();
     if (!frame)
         return false;

@@ -50,8 +50,7 @@ void AppDelegate::updateRingPosition() {
     if (!circularView)
         return;
     circularView->ringColor = highlightMouseClicksModel.selectedHighlightColor;
-    auto& pointer = platform::Platform::current().pointer;
-    const platform::Point location = pointer ? pointer->mouseLocation() : platform::Point{};
+    const platform::Point location = platform::Platform::current().pointer->mouseLocation();
     const double side = circularViewSize;
     circularView->setFrame(
         platform::Rect{{location.x - side / 2, location.y - side / 2}, {side, side}});

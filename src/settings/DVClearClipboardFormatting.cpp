@@ -18,7 +18,7 @@ DVClearClipboardFormatting& DVClearClipboardFormatting::shared() {
 }
 
 void DVClearClipboardFormatting::loadFromStore() {
-    const platform::UserDefaults* defaults = settings::store();
+    const platform::UserDefaults& defaults = settings::store();
     isAutoClearClipboardFormattingEnabled =
-        defaults && defaults->boolForKey(keys::AutoClearClipboardFormattingEnabled);
+        defaults.boolForKey(keys::AutoClearClipboardFormattingEnabled);
 }

@@ -87,10 +87,8 @@ std::optional<platform::Color> unarchiveColor(const platform::Bytes& data) {
 }
 
 std::optional<platform::Color> colorForKey(const std::string& key) {
-    const platform::UserDefaults* defaults = settings::store();
-    if (!defaults)
-        return std::nullopt;
-    std::optional<platform::Bytes> data = defaults->dataForKey(key);
+    const platform::UserDefaults& defaults = settings::store();
+    std::optional<platform::Bytes> data = defaults.dataForKey(key);
     if (!data)
         return std::nullopt;
     return unarchiveColor(*data);

@@ -23,14 +23,12 @@ DVFocusMode::DVFocusMode()
     : availableColors(choices::featureColors()), availableOpacities(choices::opacities()) {}
 
 void DVFocusMode::loadFromStore() {
-    const platform::UserDefaults* defaults = settings::store();
-    if (!defaults)
-        return;
-    if (auto value = defaults->stringForKey(keys::SelectedDimColor))
+    const platform::UserDefaults& defaults = settings::store();
+    if (auto value = defaults.stringForKey(keys::SelectedDimColor))
         selectedDimColor = *value;
-    if (auto value = defaults->stringForKey(keys::SelectedOpacity))
+    if (auto value = defaults.stringForKey(keys::SelectedOpacity))
         selectedOpacity = *value;
     if (auto color = colorForKey(keys::SelectedCustomDimColor))
         selectedCustomDimColor = *color;
-    isFocusModeEnabled = defaults->boolForKey(keys::FocusModeEnabled);
+    isFocusModeEnabled = defaults.boolForKey(keys::FocusModeEnabled);
 }

@@ -12,14 +12,11 @@ DVHighlightMouseClicks::DVHighlightMouseClicks()
 }
 
 void DVHighlightMouseClicks::loadFromStore() {
-    const platform::UserDefaults* defaults = settings::store();
-    isHighlightMouseClicksEnabled =
-        defaults && defaults->boolForKey(keys::HighlightMouseClicksEnabled);
+    const platform::UserDefaults& defaults = settings::store();
+    isHighlightMouseClicksEnabled = defaults.boolForKey(keys::HighlightMouseClicksEnabled);
     std::optional<std::string> color, size;
-    if (defaults) {
-        color = defaults->stringForKey(keys::SelectedHighlightColor);
-        size = defaults->stringForKey(keys::SelectedSize);
-    }
+    color = defaults.stringForKey(keys::SelectedHighlightColor);
+    size = defaults.stringForKey(keys::SelectedSize);
     selectedHighlightColor = color.value_or("Blue Color");
     selectedSize = size.value_or("5");
 }

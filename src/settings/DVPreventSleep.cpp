@@ -9,10 +9,8 @@ DVPreventSleep::DVPreventSleep() {
 }
 
 void DVPreventSleep::loadFromStore() {
-    const platform::UserDefaults* defaults = settings::store();
-    if (!defaults)
-        return;
-    isPreventSleepEnabled = defaults->boolForKey(keys::PreventSleepEnabled);
-    if (auto value = defaults->stringForKey(keys::SelectedDuration))
+    const platform::UserDefaults& defaults = settings::store();
+    isPreventSleepEnabled = defaults.boolForKey(keys::PreventSleepEnabled);
+    if (auto value = defaults.stringForKey(keys::SelectedDuration))
         selectedDuration = *value;
 }

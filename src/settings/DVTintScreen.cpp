@@ -24,14 +24,12 @@ DVTintScreen::DVTintScreen()
       availableColors(choices::featureColors()), availableIntensities(choices::intensities()) {}
 
 void DVTintScreen::loadFromStore() {
-    const platform::UserDefaults* defaults = settings::store();
-    if (!defaults)
-        return;
-    if (auto value = defaults->stringForKey(keys::SelectedTintScreenColor))
+    const platform::UserDefaults& defaults = settings::store();
+    if (auto value = defaults.stringForKey(keys::SelectedTintScreenColor))
         selectedTintScreenColor = *value;
-    if (auto value = defaults->stringForKey(keys::SelectedIntensity))
+    if (auto value = defaults.stringForKey(keys::SelectedIntensity))
         selectedIntensity = *value;
     if (auto color = colorForKey(keys::SelectedCustomTintScreenColor))
         selectedCustomTintScreenColor = *color;
-    isTintScreenEnabled = defaults->boolForKey(keys::TintScreenEnabled);
+    isTintScreenEnabled = defaults.boolForKey(keys::TintScreenEnabled);
 }

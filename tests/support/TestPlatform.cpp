@@ -26,7 +26,7 @@ std::shared_ptr<platform::Platform> buildPlatform(const TempDir& dir) {
     p->windows = std::make_shared<platform::testing::RecordingWindowFactory>();
     p->pointer = std::make_shared<platform::testing::ScriptedPointerMonitor>();
     p->locations.applicationsFolder = dir.makeDir("Applications");
-    p->locations.systemRoot = dir.makeDir("root");
+    p->locations.systemRoot = dir.makeDir("system");
     // Old instances may still read the old platform while they go.
     platform::resetSharedInstancesForTesting();
     platform::Platform::install(p);
@@ -54,6 +54,10 @@ TestPlatform::TestPlatform()
       pointer(as<platform::testing::ScriptedPointerMonitor>(platform->pointer)),
       notifications(as<RecordingNotifications>(platform->distributedNotifications)),
       screens(as<FixedScreens>(platform->screens)) {}
+
+TestPlatform::~TestPlatform() {
+    platform::resetSharedInstancesForTesting();
+}
 
 void TestPlatform::relaunch() {
     platform::resetSharedInstancesForTesting();
