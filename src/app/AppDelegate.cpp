@@ -22,8 +22,7 @@ constexpr unsigned statusItemActionMask = 20;
 constexpr double squareStatusItemLength = -2;
 
 std::unique_ptr<platform::StatusItem> makeStatusItem() {
-    auto& bar = platform::Platform::current().statusBar;
-    return bar ? bar->statusItemWithLength(squareStatusItemLength) : nullptr;
+    return platform::Platform::current().statusBar->statusItemWithLength(squareStatusItemLength);
 }
 
 } // namespace
@@ -43,12 +42,10 @@ AppDelegate::~AppDelegate() {
         if (*timer)
             (*timer)->invalidate();
     auto& workspace = platform::Platform::current().workspace;
-    if (workspace) {
-        for (auto id : workspaceObservers)
-            workspace->removeObserver(id);
-        if (spaceChangeObserver)
-            workspace->removeObserver(*spaceChangeObserver);
-    }
+    for (auto id : workspaceObservers)
+        workspace->removeObserver(id);
+    if (spaceChangeObserver)
+        workspace->removeObserver(*spaceChangeObserver);
     if (liveDelegate == this)
         liveDelegate = nullptr;
 }
@@ -67,7 +64,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             "Hope you love me!",
             std::string("Do not show again"));
 
-    if (auto* button = statusItem ? statusItem->button() : nullptr) {
+    if (auto* button = statusItem->button()) {
         button->setImage("StatusBarButtonImage", true);
         button->setAction([this] { statusItemButtonClicked(); });
         button->sendActionOn(statusItemActionMask);
@@ -95,8 +92,6 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::statusItemButtonClicked() {
     buildStatusMenu(false);
-    if (!statusItem)
-        return;
     platform::Rect frame;
     if (auto* button = statusItem->button())
         frame = button->frame();
@@ -104,12 +99,10 @@ void AppDelegate::statusItemButtonClicked() {
 }
 
 void AppDelegate::restoreAccessoryPolicy() {
-    // The uninstaller keeps its own window registries; none is open while it is not built.
+    // An open preferences window keeps the taskbar entry.
     if (globalPreferences || focusModePreferences || tintScreenPreferences)
         return;
     auto& application = platform::Platform::current().application;
-    if (!application)
-        return;
     application->setActivationPolicy(platform::ActivationPolicy::Accessory);
     application->activateIgnoringOtherApps(true);
 }

@@ -6,8 +6,6 @@
 #include "settings/DVColor.h"
 #include "settings/StoreAccess.h"
 
-#include <array>
-
 namespace effects {
 
 bool storedBool(const std::string& key) {
@@ -38,19 +36,9 @@ std::unique_ptr<platform::Window> makeOverlayWindow(platform::Size size, bool de
     return factory->createWindow(platform::Rect{{0, 0}, size}, borderless, buffered, defer);
 }
 
-bool isCatalogueColorTitle(const std::string& title) {
-    static constexpr std::array<const char*, 7> names{"Black Color",  "Red Color",   "Orange Color",
-                                                      "Yellow Color", "Green Color", "Blue Color",
-                                                      "White Color"};
-    for (const char* name : names)
-        if (title == name)
-            return true;
-    return false;
-}
-
 platform::Color featureColor(const std::string& title, const platform::Color& custom, double alpha,
                              const platform::Color& fallback) {
-    if (isCatalogueColorTitle(title))
+    if (DVColor::shared().isCatalogueColor(title))
         return DVColor::shared().colorNamed(title).withAlphaComponent(alpha);
     if (title == "Custom Color")
         return custom.withAlphaComponent(alpha);

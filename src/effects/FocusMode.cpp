@@ -63,8 +63,6 @@ const platform::WindowInfo* entryWithNumber(const WindowList& list, long windowN
 
 bool isRegularApplication(pid_t pid) {
     auto& workspace = platform::Platform::current().workspace;
-    if (!workspace)
-        return false;
     return workspace->activationPolicyOfProcess(pid) == platform::ActivationPolicy::Regular;
 }
 
@@ -75,8 +73,6 @@ void AppDelegate::startRepeatingTimer(std::shared_ptr<platform::Timer>& field, d
     if (field && field->isValid())
         return;
     auto& timers = platform::Platform::current().timers;
-    if (!timers)
-        return;
     // The block refers to the delegate without owning it, and does nothing once it is gone.
     AppDelegate* delegate = this;
     field = timers->scheduledRepeatingTimer(interval, [delegate, operation] {

@@ -115,7 +115,7 @@ public:
     long windowNumberAtPoint(Point, long) const override { return 0; }
     std::optional<Image> imageOfWindow(long) const override { return std::nullopt; }
     std::optional<Image> desktopBackgroundImage() const override { return std::nullopt; }
-    long desktopIconWindowLevel() const override { return NormalWindowLevel; }
+    long desktopIconWindowLevel() const override { return DesktopIconWindowLevel; }
 };
 
 // Every window is refused.
