@@ -117,7 +117,7 @@ public:
     // Empties the system clipboard.
     void clearSystemClipboard();
 
-    // ---- Feature headings whose features are not built yet: a plain heading each.
+    // ---- Tools shown as a plain heading each (the title and an empty submenu)
     void buildUninstallMenu();
     void buildPreventSleepMenu(bool startup);
     void buildClipboardMenu(bool startup);
