@@ -1,46 +1,37 @@
 #include "uninstaller/DVApplications.h"
 
 #include "cleanup/DVDiskUtility.h"
+#include "platform/DirectoryListing.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
+using platform::DirectoryListing;
 
-// Depth-first, in listing order; hidden entries skipped. Links are never entered, so a link
-// loop cannot make the scan run forever; a link named "*.app" is still listed.
-void scanFolder(const std::string& folder, std::vector<platform::Url>& found) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir)
+// Depth-first, in listing order; hidden entries skipped. Links are never entered (only the
+// applications folder itself may be one), so a link loop cannot make the scan run forever; a
+// link named "*.app" is still listed. Each folder is read in full and closed before going down.
+void scanFolder(const std::string& folder, std::vector<platform::Url>& found,
+                DirectoryListing::Links links) {
+    const auto entries = platform::listDirectory(folder, links);
+    if (!entries)
         return;
-    std::vector<std::pair<std::string, unsigned char>> entries;
-    while (dirent* entry = ::readdir(dir.get()))
-        if (entry->d_name[0] != '.')
-            entries.emplace_back(entry->d_name, entry->d_type);
-    dir.reset();
-
-    for (const auto& [name, type] : entries) {
-        const std::string path = folder + "/" + name;
-        bool isRealFolder = type == DT_DIR;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            isRealFolder = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (platform::pathExtension(name) == "app") {
+    for (const auto& entry : *entries) {
+        if (entry.isHidden())
+            continue;
+        const std::string path = folder + "/" + entry.name;
+        if (platform::pathExtension(entry.name) == "app") {
             struct stat st;
             bool isFolder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
             found.push_back(platform::Url::fileURLWithPath(path, isFolder));
-        } else if (isRealFolder) {
-            scanFolder(path, found);
+        } else if (entry.isFolder()) {
+            scanFolder(path, found, DirectoryListing::Links::DoNotFollow);
         }
     }
 }
@@ -64,7 +55,7 @@ void DVApplications::reloadApplications() {
     if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
     applicationsSorted.clear();
-    scanFolder(folder, applicationsSorted);
+    scanFolder(folder, applicationsSorted, DirectoryListing::Links::Follow);
     std::vector<std::pair<std::string, platform::Url>> keyed;
     keyed.reserve(applicationsSorted.size());
     for (auto& url : applicationsSorted)

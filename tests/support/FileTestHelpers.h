@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/DirectoryListing.h"
 #include "platform/PropertyList.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <string>
@@ -46,12 +46,9 @@ inline std::string writeBundle(const testing_support::TempDir& dir, const std::s
 // The names in a folder in the order the file system lists them.
 inline std::vector<std::string> listingOrder(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.emplace_back(e->d_name);
-        ::closedir(d);
-    }
+    for (const auto& entry :
+         platform::listDirectory(folder).value_or(std::vector<platform::DirectoryEntry>{}))
+        names.push_back(entry.name);
     return names;
 }
 
