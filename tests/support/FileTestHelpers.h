@@ -2,6 +2,7 @@
 
 #include "platform/DirectoryListing.h"
 #include "platform/PropertyList.h"
+#include "platform/Url.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -50,6 +51,17 @@ inline std::vector<std::string> listingOrder(const std::string& folder) {
          platform::listDirectory(folder).value_or(std::vector<platform::DirectoryEntry>{}))
         names.push_back(entry.name);
     return names;
+}
+
+// The paths of the URLs, relative to base when they lie below it.
+inline std::vector<std::string> relativePaths(const std::vector<platform::Url>& urls,
+                                              const std::string& base) {
+    std::vector<std::string> out;
+    for (const auto& url : urls)
+        out.push_back(url.path().compare(0, base.size() + 1, base + "/") == 0
+                          ? url.path().substr(base.size() + 1)
+                          : url.path());
+    return out;
 }
 
 // Marks a file or folder immutable while it lives: it cannot be removed, renamed or changed,
