@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/PathGrants.h"
 #include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/SystemClock.h"
@@ -46,6 +47,14 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
+    // Cleanups and the uninstaller delete only below folders the user granted.
+    auto grants = std::make_shared<lnx::PathGrants>();
+    grants->setEnforced(true);
+    p->folderGrants = grants;
+    p->mountedVolumes = std::make_shared<lnx::MountInfoVolumes>();
+    p->locations.volumeRoots = lnx::userVolumeRoots();
+    p->locations.consoleUserId = getuid();
+    p->locations.freedesktopLayout = true;
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
     // slots keep their do-nothing backends (an empty window list, refused windows and monitors),
     // so the effects that need them stay off and every application counts as windowless.

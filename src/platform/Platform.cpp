@@ -34,6 +34,8 @@ void fillEmptySlots(Platform& p) {
     fill<WindowServer, null::NullWindowServer>(p.windowServer);
     fill<WindowFactory, null::NullWindowFactory>(p.windows);
     fill<PointerMonitor, null::NullPointerMonitor>(p.pointer);
+    fill<FolderGrants, null::NullFolderGrants>(p.folderGrants);
+    fill<MountedVolumes, null::NullMountedVolumes>(p.mountedVolumes);
 }
 
 } // namespace

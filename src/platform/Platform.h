@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +21,8 @@ class UserDatabase;
 class WindowServer;
 class WindowFactory;
 class PointerMonitor;
+class FolderGrants;
+class MountedVolumes;
 
 // Fixed places of the file system. The real platform uses the literals; tests point them into
 // temporary folders.
@@ -27,6 +31,14 @@ struct FileSystemLocations {
     // Prefixed to the absolute system paths the program reads ("/private/var/db/receipts/",
     // "/Library/Logs/DiagnosticReports", ...): empty on the real platform.
     std::string systemRoot;
+    // The uninstaller's system folder.
+    std::string privateVarFolder() const { return systemRoot + "/private/var"; }
+    // Mount points at or below these folders are the user's volumes.
+    std::vector<std::string> volumeRoots = {"/Volumes"};
+    // The user at the console, whose per-user Trash on other volumes is cleaned.
+    std::optional<unsigned> consoleUserId;
+    // The cleaners' places: the freedesktop ones on this desktop, else the original system's.
+    bool freedesktopLayout = false;
 };
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
@@ -49,6 +61,8 @@ struct Platform {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<PointerMonitor> pointer;
+    std::shared_ptr<FolderGrants> folderGrants;
+    std::shared_ptr<MountedVolumes> mountedVolumes;
     FileSystemLocations locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";

@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DistributedNotifications.h"
+#include "platform/FolderGrants.h"
 #include "platform/ModalUI.h"
 #include "platform/PointerMonitor.h"
 #include "platform/Screens.h"
@@ -25,6 +26,12 @@ public:
     AlertResponse runAlert(const AlertRequest&) override { return AlertResponse{0, false}; }
     std::optional<std::string> runOpenPanel(const OpenPanelRequest&) override {
         return std::nullopt;
+    }
+    // No window to show: the work just runs.
+    void runWithProgress(const std::string&, const std::function<void(ProgressCounters&)>& work,
+                         const std::function<std::string(const ProgressCounters&)>&) override {
+        ProgressCounters counters;
+        work(counters);
     }
 };
 
@@ -132,6 +139,25 @@ public:
         return nullptr;
     }
     Point mouseLocation() const override { return Point{}; }
+};
+
+// No folder tokens can be made or resolved; nothing is enforced, so every path is allowed as
+// before grants existed.
+class NullFolderGrants : public FolderGrants {
+public:
+    std::optional<Bytes> createToken(const std::string&) override { return std::nullopt; }
+    std::optional<ResolvedGrant> resolveToken(const Bytes&) const override { return std::nullopt; }
+    void startAccessing(const std::string&) override {}
+    void setEnforced(bool) override {}
+    bool isEnforced() const override { return false; }
+    bool allows(const std::string&) const override { return true; }
+    std::vector<std::string> grantedRoots() const override { return {}; }
+};
+
+// No volumes are mounted.
+class NullMountedVolumes : public MountedVolumes {
+public:
+    std::vector<std::string> mountPoints() const override { return {}; }
 };
 
 } // namespace platform::null
