@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemLayout.h"
+
 #include <memory>
 #include <string>
 
@@ -20,14 +22,8 @@ class WindowServer;
 class WindowFactory;
 class PointerMonitor;
 
-// Fixed places of the file system. The real platform uses the literals; tests point them into
-// temporary folders.
-struct FileSystemLocations {
-    std::string applicationsFolder = "/Applications";
-    // Prefixed to the absolute system paths the program reads ("/private/var/db/receipts/",
-    // "/Library/Logs/DiagnosticReports", ...): empty on the real platform.
-    std::string systemRoot;
-};
+// The places of the file system; see SystemLayout.h. The old name stays for existing callers.
+using FileSystemLocations = SystemLayout;
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
 struct Platform {
@@ -45,7 +41,9 @@ struct Platform {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<PointerMonitor> pointer;
-    FileSystemLocations locations;
+    // Where the program runs: places and tables (the original layout unless main() installs
+    // another).
+    SystemLayout locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";
 
