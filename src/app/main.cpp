@@ -32,6 +32,8 @@ std::shared_ptr<platform::Platform> makePlatform() {
     namespace lnx = platform::linuxbackend;
     namespace qt = platform::qtbackend;
     auto p = std::make_shared<platform::Platform>();
+    // This desktop's places: XDG folders and desktop entries.
+    p->locations = platform::SystemLayout::freedesktopFromProcessEnvironment();
     p->defaults =
         std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath());
     p->modalUI = std::make_shared<qt::QtModalUI>();
