@@ -225,9 +225,17 @@ std::optional<std::string> DesktopEntry::execProgram() const {
     };
     if (i < arguments->size() && basename((*arguments)[i]) == "env") {
         ++i;
-        while (i < arguments->size() &&
-               ((*arguments)[i].find('=') != std::string::npos || (*arguments)[i].starts_with("-")))
-            ++i;
+        // Settings, and options (some of which take a value), come before the program.
+        while (i < arguments->size()) {
+            const std::string& argument = (*arguments)[i];
+            if (argument == "-u" || argument == "--unset" || argument == "-C" ||
+                argument == "--chdir")
+                i += 2;
+            else if (argument.starts_with("-") || argument.find('=') != std::string::npos)
+                ++i;
+            else
+                break;
+        }
     }
     if (i >= arguments->size() || (*arguments)[i].empty())
         return std::nullopt;
