@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace platform::linuxbackend {
@@ -104,17 +105,23 @@ std::shared_ptr<const EntryIndex> EntryIndexCache::current(const SystemLayout& l
     std::vector<std::string> folders{layout.localApplicationsFolder(home)};
     for (auto& folder : layout.systemApplicationFolders(home))
         folders.push_back(std::move(folder));
+    // A change within the file system's timestamp granularity of the last look could leave the
+    // time as it was: a folder changed in the last moments is read again every time.
+    bool recent = false;
+    const std::time_t now = std::time(nullptr);
     for (const auto& folder : folders) {
         struct stat st;
         stamp += "\n" + folder;
-        if (!folder.empty() && ::stat(folder.c_str(), &st) == 0)
+        if (!folder.empty() && ::stat(folder.c_str(), &st) == 0) {
             stamp += ":" + std::to_string(st.st_mtim.tv_sec) + "." +
                      std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ino);
+            recent = recent || st.st_mtim.tv_sec + 2 >= now;
+        }
     }
     for (const auto& [name, value] : layout.environment)
         stamp += "\n" + name + "=" + value;
     std::lock_guard lock(mutex_);
-    if (!index_ || stamp != stamp_) {
+    if (!index_ || recent || stamp != stamp_) {
         index_ = EntryIndex::build(layout, home);
         stamp_ = std::move(stamp);
     }
