@@ -217,13 +217,10 @@ std::optional<ApplicationDescription> describeDesktopApplication(const SystemLay
     return std::nullopt;
 }
 
-std::vector<Url> userApplications(const SystemLayout& layout, const std::string& home) {
-    std::vector<Url> found;
-    if (layout.applicationFormat == ApplicationFormat::Bundles) {
-        collectBundles(withoutTrailingSlashes(layout.applicationsFolder), found);
-        return found;
-    }
-    if (!isUsableHome(home))
+std::vector<ApplicationDescription> userApplicationDescriptions(const SystemLayout& layout,
+                                                                const std::string& home) {
+    std::vector<ApplicationDescription> found;
+    if (layout.applicationFormat == ApplicationFormat::Bundles || !isUsableHome(home))
         return found;
     const std::string cleanHome = withoutTrailingSlashes(home);
     std::set<std::string> programs;
@@ -236,7 +233,7 @@ std::vector<Url> userApplications(const SystemLayout& layout, const std::string&
             !isInsideFolder(*description->program, cleanHome))
             continue;
         programs.insert(*description->program);
-        found.push_back(Url::fileURLWithPath(path, false));
+        found.push_back(std::move(*description));
     }
     std::vector<Listed> images;
     const std::string folder = cleanHome + "/Applications";
@@ -245,8 +242,19 @@ std::vector<Url> userApplications(const SystemLayout& layout, const std::string&
             const std::string path = folder + "/" + image.name;
             if (image.name[0] != '.' && isAppImageName(image.name) && !programs.count(path) &&
                 isRegularFile(path, false))
-                found.push_back(Url::fileURLWithPath(path, false));
+                found.push_back(describeAppImage(path));
         }
+    return found;
+}
+
+std::vector<Url> userApplications(const SystemLayout& layout, const std::string& home) {
+    std::vector<Url> found;
+    if (layout.applicationFormat == ApplicationFormat::Bundles) {
+        collectBundles(withoutTrailingSlashes(layout.applicationsFolder), found);
+        return found;
+    }
+    for (const auto& description : userApplicationDescriptions(layout, home))
+        found.push_back(Url::fileURLWithPath(description.path, false));
     return found;
 }
 

@@ -43,6 +43,9 @@ bool isInsideFolder(const std::string& path, const std::string& folder);
 // programs), then AppImages directly in ~/Applications that no such entry starts. On the bundle
 // format: every "*.app" below the applications folder, bundles not entered.
 std::vector<Url> userApplications(const SystemLayout& layout, const std::string& home);
+// The same applications of the desktop-entry format, described as they were read.
+std::vector<ApplicationDescription> userApplicationDescriptions(const SystemLayout& layout,
+                                                                const std::string& home);
 
 // The system's applications, in scan order: every shown application entry of the system
 // application folders (an id found twice counts once, the first folder winning). On the bundle

@@ -22,6 +22,7 @@ bool isValidUtf8(const std::string& text) {
             ++p;
             continue;
         }
+        // Multi-byte sequences are rare in entries; the checks below run only for them.
         int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
         if (length == 0 || end - p < length)
             return false;
@@ -38,14 +39,6 @@ bool isValidUtf8(const std::string& text) {
         p += length;
     }
     return true;
-}
-
-std::string trimmed(const std::string& text) {
-    std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos)
-        return {};
-    std::size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
 }
 
 std::string unescaped(const std::string& raw) {
@@ -125,60 +118,80 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
     auto text = readPlainFile(path, kMaxFileSize);
     if (!text)
         return std::nullopt;
-    return parse(*text);
+    return parse(std::move(*text));
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(const std::string& text) {
+std::optional<DesktopEntry> DesktopEntry::parse(std::string text) {
     if (!isValidUtf8(text))
         return std::nullopt;
     DesktopEntry entry;
-    bool inMainGroup = false;
+    entry.text_ = std::move(text);
+    const std::string_view all(entry.text_);
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t';
+    };
     bool seenGroup = false;
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::size_t first = start, last = end;
         start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string content = trimmed(line);
-        if (content.empty() || content.front() == '#')
+        while (first < last && isBlank(all[first]))
+            ++first;
+        while (last > first && (isBlank(all[last - 1]) || all[last - 1] == '\r'))
+            --last;
+        if (first == last || all[first] == '#')
             continue;
-        if (content.front() == '[') {
-            if (content.back() != ']')
+        const std::string_view line = all.substr(first, last - first);
+        if (line.front() == '[') {
+            if (line.back() != ']')
                 return std::nullopt;
-            const std::string group = content.substr(1, content.size() - 2);
             // The main group comes first; what follows it (actions) is not read.
-            if (!seenGroup && group != "Desktop Entry")
-                return std::nullopt;
             if (seenGroup)
                 break;
-            seenGroup = inMainGroup = true;
+            if (line != "[Desktop Entry]")
+                return std::nullopt;
+            seenGroup = true;
             continue;
         }
         if (!seenGroup)
             return std::nullopt;
-        auto equals = content.find('=');
-        if (equals == std::string::npos || equals == 0)
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || equals == 0)
             return std::nullopt;
-        std::string key = trimmed(content.substr(0, equals));
-        std::string value = trimmed(content.substr(equals + 1));
-        // The first occurrence of a key counts.
-        if (inMainGroup)
-            entry.values_.emplace(std::move(key), std::move(value));
+        std::size_t keyEnd = equals;
+        while (keyEnd > 0 && isBlank(line[keyEnd - 1]))
+            --keyEnd;
+        std::size_t valueStart = equals + 1;
+        while (valueStart < line.size() && isBlank(line[valueStart]))
+            ++valueStart;
+        if (keyEnd == 0)
+            return std::nullopt;
+        const auto offset = static_cast<std::uint32_t>(first);
+        entry.spans_.push_back({offset, static_cast<std::uint32_t>(keyEnd),
+                                offset + static_cast<std::uint32_t>(valueStart),
+                                static_cast<std::uint32_t>(line.size() - valueStart)});
     }
     if (!seenGroup)
         return std::nullopt;
     return entry;
 }
 
+std::optional<std::string_view> DesktopEntry::raw(std::string_view key) const {
+    const std::string_view all(text_);
+    for (const Span& span : spans_)
+        if (all.substr(span.keyStart, span.keyLength) == key)
+            return all.substr(span.valueStart, span.valueLength);
+    return std::nullopt;
+}
+
 std::optional<std::string> DesktopEntry::string(const std::string& key) const {
-    auto found = values_.find(key);
-    if (found == values_.end())
+    auto value = raw(key);
+    if (!value)
         return std::nullopt;
-    return unescaped(found->second);
+    return unescaped(std::string(*value));
 }
 
 std::optional<std::string> DesktopEntry::localeString(const std::string& key) const {
@@ -199,13 +212,13 @@ std::optional<std::string> DesktopEntry::localeString(const std::string& key) co
 }
 
 bool DesktopEntry::boolean(const std::string& key) const {
-    auto value = string(key);
+    auto value = raw(key);
     return value && *value == "true";
 }
 
 bool DesktopEntry::isShownApplication() const {
-    return string("Type") == std::optional<std::string>("Application") && !boolean("NoDisplay") &&
-           !boolean("Hidden");
+    auto type = raw("Type");
+    return type && *type == "Application" && !boolean("NoDisplay") && !boolean("Hidden");
 }
 
 std::optional<std::vector<std::string>> DesktopEntry::execArguments() const {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -15,7 +16,7 @@ public:
     static constexpr std::size_t kMaxFileSize = 256 * 1024;
 
     static std::optional<DesktopEntry> read(const std::string& path);
-    static std::optional<DesktopEntry> parse(const std::string& text);
+    static std::optional<DesktopEntry> parse(std::string text);
 
     // The value with the format's escapes (\s \n \t \r \\) undone; absent when the key is not
     // in the group.
@@ -33,7 +34,14 @@ public:
     std::optional<std::string> execProgram() const;
 
 private:
-    std::map<std::string, std::string> values_; // raw values by key, locale suffix included
+    struct Span {
+        std::uint32_t keyStart, keyLength, valueStart, valueLength;
+    };
+    // The main group's lines as spans of the file's text; the first of a key counts.
+    std::string text_;
+    std::vector<Span> spans_;
+
+    std::optional<std::string_view> raw(std::string_view key) const;
 };
 
 // Splits an Exec value (already unescaped) into arguments.

@@ -33,13 +33,21 @@ void DVApplications::reloadApplications() {
         return;
     if (entries && home.empty())
         return;
-    applicationsSorted = platform::userApplications(layout, home);
     // Bundles sort by file name; entries by the name the row shows.
     std::vector<std::pair<std::string, platform::Url>> keyed;
-    keyed.reserve(applicationsSorted.size());
-    for (auto& url : applicationsSorted) {
-        std::string key = entries ? applicationDisplayName(url) : url.lastPathComponent();
-        keyed.emplace_back(platform::lowercased(key), std::move(url));
+    if (entries) {
+        for (auto& app : platform::userApplicationDescriptions(layout, home)) {
+            platform::Url url = platform::Url::fileURLWithPath(app.path, false);
+            std::string title = app.displayName.value_or("");
+            if (title.empty())
+                title = url.deletingPathExtension();
+            keyed.emplace_back(platform::lowercased(title), std::move(url));
+        }
+    } else {
+        for (auto& url : platform::userApplications(layout, home)) {
+            std::string key = platform::lowercased(url.lastPathComponent());
+            keyed.emplace_back(std::move(key), std::move(url));
+        }
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
