@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,8 @@ class UserDatabase;
 class WindowServer;
 class WindowFactory;
 class PointerMonitor;
+class FolderGrants;
+class MountedVolumes;
 
 // The places of the file system; see SystemLayout.h. The old name stays for existing callers.
 using FileSystemLocations = SystemLayout;
@@ -41,6 +44,8 @@ struct Platform {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<PointerMonitor> pointer;
+    std::shared_ptr<FolderGrants> folderGrants;
+    std::shared_ptr<MountedVolumes> mountedVolumes;
     // Where the program runs: places and tables (the original layout unless main() installs
     // another).
     SystemLayout locations;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -153,6 +155,8 @@ SystemLayout SystemLayout::freedesktop(std::map<std::string, std::string> enviro
     // The program's own entry is not offered for removal by itself.
     layout.excludedBundles = {{Anchor::DataHome, "/applications/tolvane.desktop"},
                               {Anchor::DataHome, "/applications/com.drevalo.Tolvane.desktop"}};
+    // What the search reads outside the home lies below /var and /tmp.
+    layout.privateVar = {Anchor::System, "/var"};
     layout.environment = std::move(environment);
     layout.relatedSearch = freedesktopRelatedSearch();
     return layout;
@@ -164,7 +168,15 @@ SystemLayout SystemLayout::freedesktopFromProcessEnvironment() {
                              "XDG_DATA_DIRS", "PATH"})
         if (const char* value = std::getenv(name))
             environment.emplace(name, value);
-    return freedesktop(std::move(environment));
+    SystemLayout layout = freedesktop(std::move(environment));
+    // Callers that want one applications folder (the folder grants) get the user's own.
+    passwd record{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &record, buffer, sizeof buffer, &found) == 0 && found &&
+        found->pw_dir)
+        layout.applicationsFolder = layout.localApplicationsFolder(found->pw_dir);
+    return layout;
 }
 
 std::string SystemLayout::resolve(const Place& place, const std::string& home) const {

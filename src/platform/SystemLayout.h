@@ -89,12 +89,17 @@ struct SystemLayout {
 
     // Prefixed to every Anchor::System place: empty in the program.
     std::string systemRoot;
-    // The local applications folder of the bundle format (verbatim).
+    // The local applications folder of the bundle format (verbatim); on the freedesktop layout
+    // of this process, the user's entry folder as it was at start.
     std::string applicationsFolder = "/Applications";
     // The system applications folder of the bundle format (below the system root).
     std::string systemApplicationsFolder = "/System/Applications";
     // Bundle paths never offered for uninstallation (verbatim; see excludedApplications()).
     std::vector<Place> excludedBundles{{Anchor::Verbatim, "/Applications/Xcode.app"}};
+    // The system folder the uninstaller reads, granted by the user once.
+    Place privateVar{Anchor::System, "/private/var"};
+    // Mount points at or below these folders are the user's volumes.
+    std::vector<std::string> volumeRoots = {"/Volumes"};
     // The XDG variables and PATH of the session, as the program found them at start.
     std::map<std::string, std::string> environment;
 
@@ -113,7 +118,7 @@ struct SystemLayout {
     // The freedesktop layout with the given XDG variables (and PATH); missing or relative
     // values take their defaults.
     static SystemLayout freedesktop(std::map<std::string, std::string> environment = {});
-    // The freedesktop layout with the variables of this process's environment.
+    // The freedesktop layout with the variables of this process's environment and its user.
     static SystemLayout freedesktopFromProcessEnvironment();
 
     // The place as an absolute path; empty when it needs a home folder and `home` is empty or
@@ -132,6 +137,8 @@ struct SystemLayout {
     // Folders in the home where the user unpacks programs (AppImages, application folders):
     // ~/Applications, ~/.local/opt, ~/opt. Empty on the bundle format.
     std::vector<std::string> homeProgramFolders(const std::string& home) const;
+    // privateVar resolved.
+    std::string privateVarFolder() const { return resolve(privateVar, {}); }
     // excludedBundles resolved.
     std::vector<std::string> excludedApplications(const std::string& home) const;
     // The known application with this identifier, or null.
