@@ -150,6 +150,9 @@ std::optional<ApplicationDescription> describeEntry(const SystemLayout& layout,
         description.program = resolveExecProgram(layout, *program);
     }
     description.startupWMClass = entry->string("StartupWMClass");
+    if (auto icon = entry->string("Icon");
+        icon && !icon->empty() && icon->find('/') == std::string::npos)
+        description.iconName = std::move(icon);
     return description;
 }
 

@@ -22,6 +22,7 @@ struct ApplicationDescription {
     std::optional<std::string> program;        // the program as an absolute path
     std::optional<std::string> flatpakId;      // X-Flatpak
     std::optional<std::string> startupWMClass; // StartupWMClass
+    std::optional<std::string> iconName;       // Icon, when it names a theme icon (no path)
 };
 
 // The description of the application at a path: a desktop entry file that is a shown

@@ -357,7 +357,16 @@ std::vector<platform::Url> findInstallReceipts(const std::optional<std::string>&
 }
 
 std::vector<platform::Url> scanIconThemeFolders(const RelatedNameMatcher& keys,
-                                                const std::string& themeFolder) {
+                                                const std::string& themeFolder,
+                                                const std::optional<std::string>& iconName) {
+    // An icon file is the icon's name with an image extension.
+    const auto isNamedIcon = [&iconName](const std::string& file) {
+        if (!iconName)
+            return false;
+        const auto dot = file.rfind('.');
+        return dot != std::string::npos && file.compare(0, dot, *iconName) == 0 &&
+               dot == iconName->size();
+    };
     std::vector<platform::Url> kept;
     std::vector<Entry> sizes;
     if (!listFolder(themeFolder, true, sizes))
@@ -371,7 +380,7 @@ std::vector<platform::Url> scanIconThemeFolders(const RelatedNameMatcher& keys,
         if (!isRealFolder(apps) || !listFolder(apps, false, icons))
             continue;
         for (const auto& icon : icons)
-            if (keys.matches(icon.name))
+            if (keys.matches(icon.name) || isNamedIcon(icon.name))
                 kept.push_back(urlFor(apps, icon));
     }
     return kept;
@@ -484,6 +493,10 @@ std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath) {
     std::optional<std::string> identifier;
     const RelatedNameMatcher keys(deriveKeys(bundlePath, identifier));
     const auto& rows = layout().relatedSearch;
+    std::optional<std::string> iconName;
+    if (bundleinfo::usesDesktopEntries())
+        if (auto description = bundleinfo::desktopApplication(bundlePath))
+            iconName = description->iconName;
     // What the search puts first is listed once, even when a row's folder holds it.
     std::vector<std::string> leading{bundlePath};
     auto append = [&](std::vector<platform::Url> urls) {
@@ -525,7 +538,7 @@ std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath) {
             }
             break;
         case S::IconThemeFolders:
-            append(relatedscan::scanIconThemeFolders(keys, folder));
+            append(relatedscan::scanIconThemeFolders(keys, folder, iconName));
             break;
         case S::OwnedEntries:
             append(relatedscan::scanOwnedEntries(keys, folder));

@@ -70,9 +70,11 @@ std::vector<platform::Url> scanHomeDotEntries(const RelatedNameMatcher& keys,
                                               const std::string& home);
 std::vector<platform::Url> findInstallReceipts(const std::optional<std::string>& identifier,
                                                const std::string& folder);
-// Related entries of every <folder>/<size>/apps of an icon theme.
+// Related entries of every <folder>/<size>/apps of an icon theme, and the icons named as the
+// entry's Icon key says (integration tools name them after the file, not the application).
 std::vector<platform::Url> scanIconThemeFolders(const RelatedNameMatcher& keys,
-                                                const std::string& themeFolder);
+                                                const std::string& themeFolder,
+                                                const std::optional<std::string>& iconName = {});
 // Related direct entries that belong to the user (in folders every user shares).
 std::vector<platform::Url> scanOwnedEntries(const RelatedNameMatcher& keys,
                                             const std::string& folder);

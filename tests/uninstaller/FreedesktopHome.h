@@ -35,13 +35,17 @@ struct FreedesktopHome {
                                                   "Exec=" +
                                                       home +
                                                       "/Applications/Obsidian-1.5.3.AppImage %U\n"
-                                                      "Icon=appimagekit_0f3c9a2e-obsidian\n"
+                                                      "Icon=appimagekit_0f3c9a2e_obsidian\n"
                                                       "StartupWMClass=obsidian\n"
                                                       "X-AppImage-Version=1.5.3\n");
         env.dir.writeFile("home/.config/obsidian/obsidian.json", "{}");
         env.dir.writeFile("home/.cache/obsidian/Cache/data_0", "x");
+        // Integration tools name the icon after the file, as the entry's Icon key says.
         env.dir.writeFile("home/.local/share/icons/hicolor/256x256/apps/"
-                          "appimagekit_0f3c9a2e-obsidian.png",
+                          "appimagekit_0f3c9a2e_obsidian.png",
+                          "png");
+        env.dir.writeFile("home/.local/share/icons/hicolor/256x256/apps/"
+                          "appimagekit_0f3c9a2e_obsidian-beta.png",
                           "png");
 
         executable("home/.local/opt/Foo/foo");

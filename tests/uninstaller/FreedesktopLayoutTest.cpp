@@ -64,7 +64,7 @@ const std::vector<Application>& applications() {
          {std::string("home/.local/share/applications/") + FreedesktopHome::kObsidianEntryName,
           "home/Applications/Obsidian-1.5.3.AppImage", "home/.config/obsidian",
           "home/.cache/obsidian",
-          "home/.local/share/icons/hicolor/256x256/apps/appimagekit_0f3c9a2e-obsidian.png"}},
+          "home/.local/share/icons/hicolor/256x256/apps/appimagekit_0f3c9a2e_obsidian.png"}},
         {"application folder in ~/.local/opt",
          ".local/share/applications/foo.desktop",
          "Foo",
