@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,11 @@ struct SystemLayout {
     Place privateVar{Anchor::System, "/private/var"};
     // Mount points at or below these folders are the user's volumes.
     std::vector<std::string> volumeRoots = {"/Volumes"};
+    // The user at the console, whose per-user Trash on other volumes is cleaned.
+    std::optional<unsigned> consoleUserId;
+    // The cleaners' places: the freedesktop ones (set with kind Freedesktop; tests of the
+    // cleaners may set it alone).
+    bool freedesktopLayout = false;
     // The XDG variables and PATH of the session, as the program found them at start.
     std::map<std::string, std::string> environment;
 

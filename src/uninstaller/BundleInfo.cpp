@@ -120,13 +120,12 @@ platform::PlistDictionary localizedInfoDictionary(const std::string& bundlePath)
 }
 
 bool usesDesktopEntries() {
-    return platform::Platform::isInstalled() &&
-           platform::Platform::current().locations.applicationFormat ==
-               platform::ApplicationFormat::DesktopEntries;
+    return platform::Platform::current().locations.applicationFormat ==
+           platform::ApplicationFormat::DesktopEntries;
 }
 
 std::optional<platform::ApplicationDescription> desktopApplication(const std::string& path) {
-    if (!platform::Platform::isInstalled() || path.empty())
+    if (path.empty())
         return std::nullopt;
     return platform::describeDesktopApplication(platform::Platform::current().locations, path,
                                                 DVDiskUtility::shared().homeRelativePath(""));
@@ -153,13 +152,10 @@ desktopValue(const std::string& path,
 std::optional<std::string>
 DVDiskUtility::bundleIdentifierForApplication(const std::string& nameOrPath) const {
     if (bundleinfo::usesDesktopEntries()) {
-        auto& workspace = platform::Platform::current().workspace;
-        auto path = workspace ? workspace->fullPathForApplication(nameOrPath) : std::nullopt;
+        auto path = platform::Platform::current().workspace->fullPathForApplication(nameOrPath);
         return path ? desktopValue(*path, &platform::ApplicationDescription::identifier)
                     : std::nullopt;
     }
-    if (!platform::Platform::isInstalled() || !platform::Platform::current().workspace)
-        return std::nullopt;
     auto path = platform::Platform::current().workspace->fullPathForApplication(nameOrPath);
     // A path where no bundle opens has no identifier.
     if (!path || !bundleinfo::canOpenBundle(*path))

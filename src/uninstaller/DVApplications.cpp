@@ -18,8 +18,6 @@ DVApplications& DVApplications::shared() {
 }
 
 void DVApplications::reloadApplications() {
-    if (!platform::Platform::isInstalled())
-        return;
     const auto& layout = platform::Platform::current().locations;
     const std::string home = DVDiskUtility::shared().homeRelativePath("");
     const bool entries = layout.applicationFormat == platform::ApplicationFormat::DesktopEntries;

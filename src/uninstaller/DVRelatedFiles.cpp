@@ -453,8 +453,7 @@ std::optional<platform::Url> launchedProgramItem(const std::string& bundlePath,
 namespace {
 
 const platform::SystemLayout& layout() {
-    static const platform::SystemLayout fallback;
-    return platform::Platform::isInstalled() ? platform::Platform::current().locations : fallback;
+    return platform::Platform::current().locations;
 }
 
 // The folder of the layout's first row of this kind, resolved; empty when it has none.

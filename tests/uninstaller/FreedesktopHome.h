@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "platform/SystemLayout.h"
 
 #include <filesystem>
@@ -17,7 +18,7 @@
 //   per-application data in ~/.var/app, a D-Bus service, a MIME package and an autostart entry.
 // The system root holds /usr/share/applications and /tmp.
 struct FreedesktopHome {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     std::string home;         // env.home
     std::string applications; // ~/.local/share/applications
     std::string obsidianEntry, fooEntry, paintEntry;

@@ -246,7 +246,7 @@ TEST(FreedesktopLayout, UnknownHomeSkipsEveryHomeRow) {
     Locale locale("C");
     FreedesktopHome fixture;
     const std::string entry = fixture.fooEntry;
-    fixture.env.users->home.reset();
+    fixture.env.userDatabase.home.reset();
     // Only the shared folders are read; nothing is looked for at the root instead.
     EXPECT_EQ(relative(findRelatedFiles(entry), fixture.env.dir.path()),
               (std::vector<std::string>{"home/.local/share/applications/foo.desktop",
@@ -291,7 +291,7 @@ TEST(FreedesktopLayout, BrowserPresenceByEntryInEitherFolder) {
 }
 
 TEST(FreedesktopLayout, OriginalLayoutFindsBrowsersByBundleName) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const auto& layout = env.platform->locations;
     EXPECT_FALSE(platform::isKnownApplicationInstalled(layout, "org.mozilla.firefox", env.home));
     env.dir.makeDir("Applications/Internet/Firefox.app");

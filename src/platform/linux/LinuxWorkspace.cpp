@@ -6,7 +6,6 @@
 #include "platform/linux/BusNames.h"
 #include "platform/linux/EntryIndex.h"
 #include "platform/linux/LogindSleepMonitor.h"
-#include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/ProcessTable.h"
 
 #include <QCoreApplication>
@@ -48,14 +47,11 @@ struct LinuxWorkspace::Observers {
 namespace {
 
 const SystemLayout& layoutInUse() {
-    static const SystemLayout original;
-    return Platform::isInstalled() ? Platform::current().locations : original;
+    return Platform::current().locations;
 }
 
 std::string homeInUse() {
-    if (Platform::isInstalled() && Platform::current().userDatabase)
-        return Platform::current().userDatabase->homeDirectoryOfCurrentUser().value_or("");
-    return PosixUserDatabase().homeDirectoryOfCurrentUser().value_or("");
+    return Platform::current().userDatabase->homeDirectoryOfCurrentUser().value_or("");
 }
 
 std::string baseName(const std::string& path) {
