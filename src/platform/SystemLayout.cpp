@@ -266,7 +266,8 @@ std::vector<std::string> SystemLayout::systemApplicationFolders(const std::strin
 std::vector<std::string> SystemLayout::homeProgramFolders(const std::string& home) const {
     if (applicationFormat == ApplicationFormat::Bundles || !isUsableHome(home))
         return {};
-    return {home + "/Applications", home + "/.local/opt", home + "/opt"};
+    const std::string base = withoutTrailingSlashes(home);
+    return {base + "/Applications", base + "/.local/opt", base + "/opt"};
 }
 
 std::vector<std::string> SystemLayout::excludedApplications(const std::string& home) const {

@@ -434,6 +434,10 @@ std::optional<platform::Url> launchedProgramItem(const std::string& bundlePath,
     // A program outside the home folder belongs to the system (or a package manager).
     if (!platform::isInsideFolder(program, home))
         return std::nullopt;
+    // A folder is not a program: an Exec naming ~/.config must never offer all of it.
+    struct stat st;
+    if (::lstat(program.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
     std::string item = program;
     // A program inside an unpacked application folder takes the whole folder with it.
     for (const auto& folder : platform::Platform::current().locations.homeProgramFolders(home)) {
@@ -444,7 +448,6 @@ std::optional<platform::Url> launchedProgramItem(const std::string& bundlePath,
             item = folder + "/" + rest.substr(0, slash);
         break;
     }
-    struct stat st;
     if (::lstat(item.c_str(), &st) != 0)
         return std::nullopt;
     return platform::Url::fileURLWithPath(item, S_ISDIR(st.st_mode));

@@ -302,3 +302,61 @@ TEST(FreedesktopLayout, OriginalLayoutFindsBrowsersByBundleName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FreedesktopLayout, TheLaunchedProgramIsAnItemOnlyInsideTheHome) {
+    struct Case {
+        std::string label;
+        std::string exec;                // "@" stands for the home folder
+        std::optional<std::string> item; // below the home
+        bool isFolder = false;
+    };
+    const std::vector<Case> cases = {
+        {"AppImage", "@/Applications/Tool.AppImage", "Applications/Tool.AppImage"},
+        {"unpacked in ~/.local/opt", "@/.local/opt/Foo/bin/foo", ".local/opt/Foo", true},
+        {"unpacked in ~/opt", "@/opt/Bar/bar", "opt/Bar", true},
+        {"unpacked in ~/Applications", "@/Applications/Baz/baz", "Applications/Baz", true},
+        {"a link, as itself", "@/.local/bin/linked", ".local/bin/linked"},
+        {"a linked application folder, as the link", "@/.local/opt/Ext/ext", ".local/opt/Ext"},
+        {"system program", "/usr/bin/foo", std::nullopt},
+        {"missing program", "@/.local/bin/gone", std::nullopt},
+        {"a way out of the home", "@/../other/foo", std::nullopt},
+        {"the home itself", "@", std::nullopt},
+        {"a program folder itself", "@/.local/opt", std::nullopt},
+        {"a folder of the home", "@/.config", std::nullopt},
+    };
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const std::string& H = fixture.home;
+    fixture.executable("home/Applications/Tool.AppImage");
+    fixture.executable("home/.local/opt/Foo/bin/foo");
+    fixture.executable("home/opt/Bar/bar");
+    fixture.executable("home/Applications/Baz/baz");
+    fixture.env.dir.makeSymlink("home/.local/bin/linked", "/bin/sleep");
+    const std::string outside = fixture.env.dir.makeDir("outside/Ext");
+    fixture.executable("outside/Ext/ext");
+    fixture.env.dir.makeSymlink("home/.local/opt/Ext", outside);
+    fixture.env.dir.makeDir("home/.config");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string exec = c.exec;
+        if (auto at = exec.find('@'); at != std::string::npos)
+            exec.replace(at, 1, H);
+        const std::string entry = fixture.entry("case.desktop", "Name=Case\nExec=" + exec + "\n");
+        const auto item = launchedProgramItem(entry, H);
+        ASSERT_EQ(item.has_value(), c.item.has_value());
+        if (item) {
+            EXPECT_EQ(item->path(), H + "/" + *c.item);
+            EXPECT_EQ(item->hasDirectoryPath(), c.isFolder);
+        }
+        // The search lists it right after the entry.
+        const auto found = findRelatedFiles(entry);
+        if (item) {
+            ASSERT_GE(found.size(), 2u);
+            EXPECT_EQ(found[1], *item);
+        }
+    }
+}
+
+} // namespace
