@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -357,6 +358,25 @@ TEST(FreedesktopLayout, TheLaunchedProgramIsAnItemOnlyInsideTheHome) {
             EXPECT_EQ(found[1], *item);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FreedesktopLayout, SharedTemporaryFoldersGiveOnlyTheUsersOwnEntries) {
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const std::string theirs = fixture.env.dir.writeFile("system/var/tmp/foo-other", "");
+    const std::string mine = fixture.env.dir.writeFile("system/var/tmp/foo-mine", "");
+    if (::getuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    ASSERT_EQ(::lchown(theirs.c_str(), 54321, 54321), 0);
+    const auto found = findRelatedFiles(fixture.fooEntry);
+    EXPECT_NE(std::find(found.begin(), found.end(), platform::Url::fileURLWithPath(mine)),
+              found.end());
+    EXPECT_EQ(std::find(found.begin(), found.end(), platform::Url::fileURLWithPath(theirs)),
+              found.end());
 }
 
 } // namespace
