@@ -22,21 +22,8 @@ using WindowList = std::vector<platform::WindowInfo>;
 constexpr unsigned focusListOptions =
     platform::WindowListOptionOnScreenOnly | platform::WindowListExcludeDesktopElements;
 
-// An empty reading, for when there is no window server to ask.
-class NoWindows : public platform::WindowSnapshot {
-public:
-    const std::optional<WindowList>& windowList() const override { return list_; }
-    long windowNumberAtPoint(platform::Point) const override { return 0; }
-
-private:
-    std::optional<WindowList> list_;
-};
-
 std::shared_ptr<const platform::WindowSnapshot> readWindows() {
-    if (platform::Platform::isInstalled())
-        if (auto& server = platform::Platform::current().windowServer)
-            return server->snapshot(focusListOptions);
-    return std::make_shared<NoWindows>();
+    return platform::Platform::current().windowServer->snapshot(focusListOptions);
 }
 
 // A list that cannot be had counts as an empty one.
@@ -55,8 +42,6 @@ const platform::WindowInfo* entryWithNumber(const platform::WindowSnapshot& wind
 
 bool isRegularApplication(pid_t pid, const platform::WindowSnapshot& windows) {
     auto& workspace = platform::Platform::current().workspace;
-    if (!workspace)
-        return false;
     return workspace->activationPolicyOfProcess(pid, windows) ==
            platform::ActivationPolicy::Regular;
 }
@@ -68,8 +53,6 @@ void AppDelegate::startRepeatingTimer(std::shared_ptr<platform::Timer>& field, d
     if (field && field->isValid())
         return;
     auto& timers = platform::Platform::current().timers;
-    if (!timers)
-        return;
     // The block refers to the delegate without owning it, and does nothing once it is gone.
     AppDelegate* delegate = this;
     field = timers->scheduledRepeatingTimer(interval, [delegate, operation] {
@@ -121,8 +104,6 @@ bool AppDelegate::isFrontWindowCoveringScreen(long windowNumber,
                                               const platform::WindowSnapshot& windows) {
     auto& current = platform::Platform::current();
     // Without a main screen there is nothing to cover.
-    if (!current.screens || !current.windowServer)
-        return false;
     const auto frame = current.screens->mainScreenFrame();
     if (!frame)
         return false;

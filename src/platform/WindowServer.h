@@ -27,6 +27,9 @@ enum WindowListOption : unsigned {
     WindowListExcludeDesktopElements = 16,
 };
 
+// The level of the desktop's icons on the window-level scale of WindowInfo::layer.
+constexpr long DesktopIconWindowLevel = -2147483603;
+
 // One reading of the window server that the queries of one step share, so that they agree
 // with each other and the list is read once.
 class WindowSnapshot {
@@ -66,7 +69,7 @@ public:
     virtual std::optional<Image> imageOfWindow(long windowNumber) const = 0;
     // The desktop background picture of the main screen, when the desktop has one.
     virtual std::optional<Image> desktopBackgroundImage() const = 0;
-    // The window level of desktop icons (key 18).
+    // The window level of desktop icons: a window one above it covers them.
     virtual long desktopIconWindowLevel() const = 0;
     // A reading for the queries of one step. A server that knows nothing changed since its last
     // snapshot with these options may hand out that one again. The snapshot asks this server

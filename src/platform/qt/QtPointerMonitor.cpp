@@ -14,8 +14,6 @@
 namespace platform::qtbackend {
 
 namespace {
-constexpr unsigned MovementEvents = 0xE0; // moved, left dragged, right dragged
-
 // Raw motion of every device, read on a private connection.
 class RawMotion {
 public:
@@ -140,7 +138,7 @@ bool QtPointerMonitor::hearsRawMotion() const {
 
 std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventMask,
                                                                  std::function<void()> handler) {
-    if (!isAvailable() || !(eventMask & MovementEvents) || !handler)
+    if (!isAvailable() || !(eventMask & PointerMovementMask) || !handler)
         return nullptr;
     State& state = *state_;
     if (!state.timer) {
