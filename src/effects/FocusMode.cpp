@@ -46,6 +46,22 @@ bool isRegularApplication(pid_t pid, const platform::WindowSnapshot& windows) {
            platform::ActivationPolicy::Regular;
 }
 
+// Focus mode that cannot dim this desktop must not look on while doing nothing: it goes off,
+// is stored as off, and the user hears why.
+void switchOffFocusModeThatCannotShow(AppDelegate& app) {
+    app.focusModeModel.isFocusModeEnabled = false;
+    effects::storeBool(false, keys::FocusModeEnabled);
+    app.focusWindow->orderOut();
+    if (app.focusTimer)
+        app.focusTimer->invalidate();
+    app.focusTimer.reset();
+    app.lastWindowNumber = 0;
+    DVDialog::shared().showAlert("", "OK", "Focus Mode Cannot Dim This Desktop",
+                                 "Dimming the screen around the front window needs a compositing "
+                                 "manager, and none is running on this desktop. Focus Mode stays "
+                                 "off; switch it on again once one runs.");
+}
+
 } // namespace
 
 void AppDelegate::startRepeatingTimer(std::shared_ptr<platform::Timer>& field, double interval,
@@ -161,6 +177,10 @@ void AppDelegate::applyFocusMode() {
     if (focusWindow) {
         focusWindow->setBackgroundColor(color);
         focusWindow->setIgnoresMouseEvents(true);
+        if (!focusWindow->canShow()) {
+            switchOffFocusModeThatCannotShow(*this);
+            return;
+        }
     }
     updateFocusWindowOrder();
 }

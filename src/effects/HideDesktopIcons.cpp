@@ -8,6 +8,28 @@
 #include "settings/PreferenceKeys.h"
 #include "ui/DVDialog.h"
 
+namespace {
+
+// A cover without a picture would blank the desktop: the feature goes off, is stored as off,
+// and the user hears why.
+void switchOffHideDesktopIconsWithoutPicture(AppDelegate& app) {
+    app.hideDesktopIconsModel.isHideDesktopIconsEnabled = false;
+    effects::storeBool(false, keys::HideDesktopIconsEnabled);
+    if (app.hideDesktopIconsWindow)
+        app.hideDesktopIconsWindow->orderOut();
+    DVDialog::shared().showAlert("", "OK", "Desktop Icons Cannot Be Hidden",
+                                 "No picture of the desktop background can be had on this "
+                                 "desktop, and covering the icons without one would blank the "
+                                 "whole desktop. Hide Desktop Icons stays off.");
+}
+
+bool hasDesktopPicture() {
+    const auto picture = DVDiskUtility::shared().desktopPictureImage();
+    return picture && !picture->isNull();
+}
+
+} // namespace
+
 void AppDelegate::applyHideDesktopIcons() {
     if (!hideDesktopIconsModel.isHideDesktopIconsEnabled) {
         if (hideDesktopIconsWindow)
@@ -36,10 +58,9 @@ void AppDelegate::applyHideDesktopIcons() {
     auto& window = *hideDesktopIconsWindow;
     window.setLevel(current.windowServer->desktopIconWindowLevel() + 1);
     window.setCollectionBehavior(platform::CanJoinAllSpaces | platform::Stationary);
-    // A cover without a picture would blank the desktop: it stays hidden until one can be had.
     const auto picture = DVDiskUtility::shared().desktopPictureImage();
     if (!picture || picture->isNull()) {
-        window.orderOut();
+        switchOffHideDesktopIconsWithoutPicture(*this);
         return;
     }
     window.orderFrontRegardless();
@@ -54,6 +75,11 @@ void AppDelegate::spaceChanged() {
 
 void AppDelegate::hideDesktopIconsEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
+        // Told before the warning: there would be nothing to warn of.
+        if (!hasDesktopPicture()) {
+            switchOffHideDesktopIconsWithoutPicture(*this);
+            return;
+        }
         if (!effects::storedBool(keys::HideDesktopIconsAlertSuppression))
             DVDialog::shared().showAlertWithSuppression(
                 "", "OK", "Your Desktop Icons Will Be Hidden!",

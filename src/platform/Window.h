@@ -54,6 +54,9 @@ public:
         orderBelow(windowNumber);
     }
     virtual bool isVisible() const = 0;
+    // Whether ordering the window in would show it on this desktop now (a translucent window
+    // needs a compositing manager, unless it can tint by other means).
+    virtual bool canShow() const { return true; }
     // What the window shows now that it is ordered in (isVisible) or out.
     virtual WindowPresentation presentation() const {
         return isVisible() ? WindowPresentation::Window : WindowPresentation::Nothing;

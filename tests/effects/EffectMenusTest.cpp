@@ -166,7 +166,9 @@ TEST_P(EffectMenus, OnShowsBoldHeadingCheckedEnableAndEnabledRows) {
     if (c.enabledKey) {
         store().setBool(true, c.enabledKey);
     } else {
-        // The desktop cover starts off at every launch: switch it on through its row.
+        // The desktop cover starts off at every launch: switch it on through its row (it needs a
+        // picture of the background to go on).
+        server->backgroundImage = platform::testing::solidImage(2, 2, 0xff102030);
         choose(c.builder, "Enable");
     }
     auto& submenu = build(c.builder);

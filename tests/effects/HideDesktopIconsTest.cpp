@@ -157,20 +157,38 @@ TEST_F(HideDesktopIcons, SpaceChangeRecapturesAndStaysHiddenWhileOff) {
     EXPECT_FALSE(onlyWindow().visible);
 }
 
-TEST_F(HideDesktopIcons, CoverStaysHiddenWhenThereIsNoBackground) {
+// Without a picture of the background a cover would blank the desktop: the feature says why
+// and stays off, both when switched on and when a later Space has no picture.
+TEST_F(HideDesktopIcons, WithoutABackgroundPictureItSaysWhyAndStaysOff) {
     server->list = std::vector<WindowInfo>{};
     server->windowImages.clear();
     choose(&AppDelegate::buildHideDesktopIconsMenu, "Enable");
-    EXPECT_FALSE(onlyWindow().visible);
-    EXPECT_FALSE(onlyWindow().contentsImage);
-    EXPECT_TRUE(store().boolForKey(keys::HideDesktopIconsEnabled));
+    ASSERT_EQ(tp.modal.alerts.size(), 1u) << "only the reason, not the warning before it";
+    EXPECT_EQ(tp.modal.alerts[0].messageText, "Desktop Icons Cannot Be Hidden");
+    EXPECT_EQ(tp.modal.alerts[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(app().hideDesktopIconsModel.isHideDesktopIconsEnabled);
+    EXPECT_FALSE(store().boolForKey(keys::HideDesktopIconsEnabled));
+    EXPECT_TRUE(windows->windows.empty() || !onlyWindow().visible);
+    EXPECT_EQ(build(&AppDelegate::buildHideDesktopIconsMenu, false).itemAtIndex(0).state, 0);
 
-    // A Space with a background shows the cover again.
+    // On with a picture; a Space without one switches it off the same way.
     server->backgroundImage = background;
-    workspace->fireActiveSpaceChanged();
-    EXPECT_TRUE(onlyWindow().visible);
+    choose(&AppDelegate::buildHideDesktopIconsMenu, "Enable");
+    ASSERT_TRUE(onlyWindow().visible);
     ASSERT_TRUE(onlyWindow().contentsImage);
     EXPECT_EQ(onlyWindow().contentsImage->pixels, background.pixels);
+    const size_t alerts = tp.modal.alerts.size();
+    server->backgroundImage.reset();
+    workspace->fireActiveSpaceChanged();
+    EXPECT_FALSE(onlyWindow().visible);
+    ASSERT_EQ(tp.modal.alerts.size(), alerts + 1);
+    EXPECT_EQ(tp.modal.alerts.back().messageText, "Desktop Icons Cannot Be Hidden");
+    EXPECT_FALSE(store().boolForKey(keys::HideDesktopIconsEnabled));
+    // Off now: a later Space change shows nothing and says nothing.
+    server->backgroundImage = background;
+    workspace->fireActiveSpaceChanged();
+    EXPECT_FALSE(onlyWindow().visible);
+    EXPECT_EQ(tp.modal.alerts.size(), alerts + 1);
 }
 
 TEST_F(HideDesktopIcons, EveryLaunchStartsOff) {

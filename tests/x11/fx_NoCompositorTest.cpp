@@ -1,9 +1,18 @@
 #include "fx_Support.h"
 
+#include "app/AppDelegate.h"
+#include "platform/linux/LinuxWorkspace.h"
 #include "platform/qt/QtOverlayWindow.h"
+#include "platform/qt/QtTimers.h"
 #include "platform/x11/X11CompositorWatcher.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11GammaTint.h"
 #include "platform/x11/X11Overlay.h"
+#include "platform/x11/X11WindowServer.h"
+#include "settings/DVFocusMode.h"
+#include "settings/DVTintScreen.h"
+#include "settings/PreferenceKeys.h"
+#include "support/TestPlatform.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -87,6 +96,15 @@ TEST(FxNoCompositor, ACompositorStartedAndKilledWhileTheTintIsOnIsNoticedAtOnce)
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     std::string log;
     EXPECT_EQ(server.runChild("compositor", log), 0) << log;
+}
+
+TEST(FxNoCompositor, EffectsThatCannotShowSayWhyAndStayOff) {
+    if (!fx::haveDisplay())
+        GTEST_SKIP() << "no X server";
+    PrivateServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    std::string log;
+    EXPECT_EQ(server.runChild("refusals", log), 0) << log;
 }
 
 class FxNoCompositorChild : public ::testing::Test {
@@ -217,6 +235,8 @@ TEST_F(FxNoCompositorChild, Compositor) {
     ASSERT_EQ(tint->presentation(), platform::WindowPresentation::GammaRamps);
     ASSERT_EQ(dim->presentation(), platform::WindowPresentation::Nothing);
     const auto trips = watcher.roundTrips();
+    // What the screen shows with nothing of ours on it.
+    const unsigned bare = fx::screenPixel(*x, 320, 240);
 
     // Nothing asks while the compositing manager comes and goes: the windows hear of it.
     using platform::WindowPresentation;
@@ -240,10 +260,73 @@ TEST_F(FxNoCompositorChild, Compositor) {
         })) << "round "
             << round;
         EXPECT_TRUE(X11GammaTint::shared().isApplied());
+        // No flat sheet of the tint's or the dim colour is left on the screen.
+        EXPECT_TRUE(fx::waitUntil([&] { return fx::screenPixel(*x, 320, 240) == bare; }))
+            << std::hex << fx::screenPixel(*x, 320, 240) << " instead of " << bare;
     }
     EXPECT_EQ(watcher.roundTrips(), trips);
     tint->orderOut();
     EXPECT_FALSE(X11GammaTint::shared().isApplied());
+}
+
+// The program on the real backends of a desktop without a compositing manager and without a
+// background picture; the user's answers are scripted.
+TEST_F(FxNoCompositorChild, Refusals) {
+    if (!childMode("refusals"))
+        GTEST_SKIP();
+    testing_support::TestPlatform t;
+    auto& p = *t.platform;
+    p.windowServer = std::make_shared<platform::x11::X11WindowServer>();
+    p.windows = std::make_shared<platform::qtbackend::QtWindowFactory>();
+    p.timers = std::make_shared<platform::qtbackend::QtTimers>();
+    auto workspace = std::make_shared<platform::linuxbackend::LinuxWorkspace>();
+    workspace->setDesktopProvider(std::make_shared<platform::x11::X11Desktop>());
+    p.workspace = workspace;
+    auto& store = *p.defaults;
+
+    {
+        AppDelegate delegate;
+        platform::MenuItem focus("Enable", "focusModeEnabled:");
+        delegate.focusModeEnabled(focus);
+        ASSERT_EQ(t.modal.alerts.size(), 1u);
+        EXPECT_EQ(t.modal.alerts[0].messageText, "Focus Mode Cannot Dim This Desktop");
+        EXPECT_EQ(t.modal.alerts[0].buttons, std::vector<std::string>{"OK"});
+        EXPECT_FALSE(delegate.focusModeModel.isFocusModeEnabled);
+        EXPECT_FALSE(store.boolForKey(keys::FocusModeEnabled));
+        EXPECT_FALSE(delegate.focusTimer);
+        ASSERT_TRUE(delegate.focusWindow);
+        fx::settle(100);
+        EXPECT_FALSE(fx::isMapped(*x, unsigned(delegate.focusWindow->windowNumber())));
+
+        // The tint can: it falls back to the colour ramps and says nothing.
+        platform::MenuItem tint("Enable", "tintScreenEnabled:");
+        delegate.tintScreenEnabled(tint);
+        EXPECT_EQ(t.modal.alerts.size(), 1u);
+        ASSERT_TRUE(delegate.tintWindow);
+        EXPECT_EQ(delegate.tintWindow->presentation(), platform::WindowPresentation::GammaRamps);
+        tint.state = 1;
+        delegate.tintScreenEnabled(tint);
+        EXPECT_FALSE(X11GammaTint::shared().isApplied());
+
+        // No background picture here: the cover would blank the desktop.
+        platform::MenuItem icons("Enable", "hideDesktopIconsEnabled:");
+        delegate.hideDesktopIconsEnabled(icons);
+        ASSERT_EQ(t.modal.alerts.size(), 2u);
+        EXPECT_EQ(t.modal.alerts[1].messageText, "Desktop Icons Cannot Be Hidden");
+        EXPECT_FALSE(delegate.hideDesktopIconsModel.isHideDesktopIconsEnabled);
+        EXPECT_FALSE(store.boolForKey(keys::HideDesktopIconsEnabled));
+    }
+
+    // Stored as on from a desktop that had a compositor: told once at launch, then off.
+    store.setBool(true, keys::FocusModeEnabled);
+    t.relaunch();
+    AppDelegate later;
+    later.buildFocusModeMenu(true);
+    ASSERT_EQ(t.modal.alerts.size(), 3u);
+    EXPECT_EQ(t.modal.alerts[2].messageText, "Focus Mode Cannot Dim This Desktop");
+    EXPECT_FALSE(t.platform->defaults->boolForKey(keys::FocusModeEnabled));
+    later.buildFocusModeMenu(false);
+    EXPECT_EQ(t.modal.alerts.size(), 3u);
 }
 
 } // namespace

@@ -153,6 +153,18 @@ TEST_F(FxOverlay, CoverSitsAboveTheDesktopAndBelowOrdinaryWindows) {
         [&] { return placed() && fx::stackIndex(*x, id(cover)) < frameIndex(later); }));
     // It shows the picture, scaled to fill.
     EXPECT_TRUE(fx::waitUntil([&] { return fx::screenPixel(*x, 1000, 700) == 0x112233; }));
+
+    // A desktop window mapped while the cover is on (a file manager starting) stays below it,
+    // and the screen keeps showing the cover's picture over it.
+    fx::ChildWindow another({"fx-cover-desktop-2", 0, 0, 1280, 800, "#00ff00", "desktop"});
+    ASSERT_TRUE(fx::waitUntil([&] { return managed(another); }));
+    EXPECT_TRUE(fx::waitUntil([&] {
+        const int c = fx::stackIndex(*x, id(cover));
+        return c > frameIndex(another) && c > frameIndex(desktop) && c < frameIndex(normal);
+    })) << "cover at "
+        << fx::stackIndex(*x, id(cover)) << ", new desktop at " << frameIndex(another);
+    EXPECT_TRUE(fx::waitUntil([&] { return fx::screenPixel(*x, 1000, 700) == 0x112233; }))
+        << std::hex << fx::screenPixel(*x, 1000, 700);
 }
 
 // Fills the lower half of its bounds (y up), so a wrong flip shows in the shape.

@@ -64,6 +64,7 @@ public:
     ~QtTintWindow() override { releaseWithoutCompositor(); }
 
 protected:
+    bool showsWithoutCompositor() const override { return true; }
     WindowPresentation showWithoutCompositor() override {
         auto& gamma = platform::x11::X11GammaTint::shared();
         // A failed re-apply may leave the earlier tint on the screen: still ours to undo.
@@ -183,9 +184,17 @@ bool QtOverlayWindow::isShownTopmost() const {
     return level_ >= ScreenSaverWindowLevel && widget_.isVisible();
 }
 
+bool QtOverlayWindow::isShownBelowNormal() const {
+    return level_ < NormalWindowLevel && widget_.isVisible();
+}
+
 void QtOverlayWindow::compositorChanged() {
     if (dependsOnCompositor())
         present(Placement::Keep, 0);
+}
+
+bool QtOverlayWindow::canShow() const {
+    return showsWithoutCompositor() || !qtConnection() || !isTranslucent() || hasCompositor();
 }
 
 bool QtOverlayWindow::isShaped() const {
@@ -226,6 +235,7 @@ void QtOverlayWindow::present(Placement placement, long relativeTo, long contain
     const bool wasShown = widget_.isVisible();
     if (!wasShown) {
         widget_.setGeometry(nativeGeometry());
+        nativeAt_ = widget_.pos();
         shapeStale_ = true;
         widget_.show();
     }
@@ -238,6 +248,15 @@ void QtOverlayWindow::present(Placement placement, long relativeTo, long contain
     const xcb_window_t self = static_cast<xcb_window_t>(number_);
     if (placement == Placement::Keep && wasShown) {
         xcb_flush(c->get());
+        return;
+    }
+    // A shaped window raised while its views move (the ring at each pointer movement): the
+    // raise goes with the move that follows in this turn, as one request.
+    if (placement == Placement::Front && wasShown && isShaped() &&
+        level_ >= ScreenSaverWindowLevel) {
+        watchStacking();
+        raisePending_ = true;
+        scheduleViewRefresh();
         return;
     }
     xcb_window_t sibling = static_cast<xcb_window_t>(container);
@@ -261,6 +280,7 @@ void QtOverlayWindow::present(Placement placement, long relativeTo, long contain
 void QtOverlayWindow::placeInLevel(XcbConnection& c) {
     const xcb_window_t self = static_cast<xcb_window_t>(number_);
     if (level_ < NormalWindowLevel) {
+        watchStacking();
         platform::x11::lowerAboveDesktop(c, self);
         return;
     }
@@ -335,16 +355,22 @@ void QtOverlayWindow::applyBoundingShape() {
 void QtOverlayWindow::placeNative(bool reshape) {
     const QRect wanted = nativeGeometry();
     XcbConnection* c = qtConnection();
+    const bool raise = raisePending_;
+    raisePending_ = false;
     if (!widget_.isVisible() || !c || wanted.size() != widget_.size() || reshape) {
         if (wanted != widget_.geometry())
             widget_.setGeometry(wanted);
+        nativeAt_ = wanted.topLeft();
         if (widget_.isVisible())
             applyBoundingShape();
+        if (c && raise)
+            platform::x11::raiseToTop(*c, static_cast<xcb_window_t>(number_));
         return;
     }
     // Only moved: one configure request, the shape and the drawing stay as they are.
-    if (wanted.topLeft() != nativeAt_) {
-        platform::x11::moveTo(*c, static_cast<xcb_window_t>(number_), wanted.x(), wanted.y());
+    if (wanted.topLeft() != nativeAt_ || raise) {
+        platform::x11::moveTo(*c, static_cast<xcb_window_t>(number_), wanted.x(), wanted.y(),
+                              raise);
         nativeAt_ = wanted.topLeft();
     }
 }
@@ -389,6 +415,8 @@ void QtOverlayWindow::refreshViews() {
         // The drawing is redone only when it changed; a move only moves the window.
         if (ordered_ && widget_.isVisible())
             placeNative(redrawn);
+        else
+            raisePending_ = false;
         if (redrawn)
             widget_.update();
     } else {

@@ -25,7 +25,7 @@ class QtOverlayWindow;
 
 // The program's overlays, for stacking them among each other.
 std::vector<QtOverlayWindow*>& ownWindows();
-// Topmost overlays raise themselves again when other windows are mapped or raised.
+// Topmost overlays and covers take their places again when other windows are mapped or raised.
 void watchStacking();
 
 class OverlayWidget : public QWidget {
@@ -75,10 +75,13 @@ public:
     void orderBelowListed(long windowNumber, const WindowSnapshot& windows) override;
     bool isVisible() const override { return ordered_; }
     WindowPresentation presentation() const override { return shown_; }
+    bool canShow() const override;
     void setContentsImage(const Image& image) override;
     void addSubview(std::shared_ptr<View> view) override;
 
     bool isShownTopmost() const;
+    // Shown below ordinary windows, just above the desktop (the desktop icons' cover).
+    bool isShownBelowNormal() const;
     // Ordered in with a translucent background: how it can be shown depends on whether a
     // compositing manager runs.
     bool dependsOnCompositor() const { return ordered_ && isTranslucent(); }
@@ -87,6 +90,8 @@ public:
     void paint(QPainter& p, const QRect& area);
 
 protected:
+    // Whether a translucent window can show anything without a compositing manager.
+    virtual bool showsWithoutCompositor() const { return false; }
     // What a translucent window shows without a compositing manager: nothing, by default.
     virtual WindowPresentation showWithoutCompositor() { return WindowPresentation::Nothing; }
     // Undoes what showWithoutCompositor put on the screen.
@@ -122,6 +127,7 @@ private:
     QPoint nativeAt_{-1, -1}; // where the shaped window was last moved
     bool shapeStale_ = true;
     bool refreshPending_ = false;
+    bool raisePending_ = false; // a raise to send with the next move
     QImage contents_;
     std::vector<HostedView> views_;
 };

@@ -44,10 +44,15 @@ std::vector<QtOverlayWindow*>& ownWindows() {
 
 namespace {
 
-void raiseTopmostOverlays() {
+// Topmost overlays go back on top; covers go back just above the desktop windows (a desktop
+// window mapped later, a file manager restarting, would otherwise sit above them).
+void restoreOverlayPlaces() {
     XcbConnection* c = qtConnection();
     if (!c)
         return;
+    for (QtOverlayWindow* own : ownWindows())
+        if (own->isShownBelowNormal())
+            platform::x11::lowerAboveDesktop(*c, xcb_window_t(own->windowNumber()));
     std::vector<QtOverlayWindow*> topmost;
     for (QtOverlayWindow* own : ownWindows())
         if (own->isShownTopmost())
@@ -61,8 +66,9 @@ void raiseTopmostOverlays() {
 
 } // namespace
 
-// Other windows mapped or raised later would cover the topmost overlays: they raise
-// themselves again, at most every 50 ms so that two such programs cannot race each other.
+// Other windows mapped or raised later would cover the topmost overlays or rise above the
+// covers: they take their places again, at most every 50 ms so that two such programs cannot
+// race each other.
 void watchStacking() {
     static std::unique_ptr<platform::x11::X11StackingWatcher> watcher;
     static std::chrono::steady_clock::time_point last;
@@ -86,7 +92,7 @@ void watchStacking() {
             QTimer::singleShot(wait, QCoreApplication::instance(), [] {
                 scheduled = false;
                 last = std::chrono::steady_clock::now();
-                raiseTopmostOverlays();
+                restoreOverlayPlaces();
             });
         });
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <xcb/xinput.h>
 
+#include <optional>
 #include <vector>
 
 namespace platform::qtbackend {
@@ -37,6 +38,15 @@ public:
         xcb_flush(c->get());
         return std::unique_ptr<RawMotion>(
             new RawMotion(std::move(c), xi->major_opcode, std::move(moved)));
+    }
+
+    // Where the pointer is, asked on this connection (cheaper than through Qt's event queue).
+    std::optional<QPoint> pointer() {
+        auto reply =
+            c_->wait<xcb_query_pointer_reply>(c_->send(xcb_query_pointer(c_->get(), c_->root())));
+        if (!reply)
+            return std::nullopt;
+        return QPoint(reply->root_x, reply->root_y);
     }
 
 private:
@@ -78,10 +88,11 @@ struct QtPointerMonitor::State {
     std::map<unsigned long, std::function<void()>> handlers;
     unsigned long nextId = 1;
     QPoint last;
+    std::optional<QPoint> reporting; // while the handlers of a movement run
 
     // Tells the handlers when the pointer is somewhere else than last time.
     void look() {
-        const QPoint now = QCursor::pos();
+        const QPoint now = raw ? raw->pointer().value_or(last) : QCursor::pos();
         if (now == last)
             return;
         last = now;
@@ -89,6 +100,8 @@ struct QtPointerMonitor::State {
         std::vector<unsigned long> ids;
         for (auto& [id, h] : handlers)
             ids.push_back(id);
+        // The handlers ask where the pointer is: the place just read is the answer.
+        reporting = now;
         for (unsigned long id : ids) {
             auto found = handlers.find(id);
             if (found == handlers.end())
@@ -96,6 +109,7 @@ struct QtPointerMonitor::State {
             auto handler = found->second;
             handler();
         }
+        reporting.reset();
     }
     void stop() {
         raw.reset();
@@ -160,7 +174,7 @@ std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventM
 Point QtPointerMonitor::mouseLocation() const {
     if (!isAvailable())
         return Point{};
-    const QPoint pos = QCursor::pos();
+    const QPoint pos = state_->reporting.value_or(QCursor::pos());
     const QRect main = QGuiApplication::primaryScreen()->geometry();
     // Bottom-left origin: the pointer on the top row of the main display is at y = height.
     return Point{double(pos.x() - main.x()), double(main.y() + main.height() - pos.y())};

@@ -27,9 +27,12 @@ void restackBelow(XcbConnection& c, xcb_window_t window, xcb_window_t sibling) {
                          values);
 }
 
-void moveTo(XcbConnection& c, xcb_window_t window, int x, int y) {
-    const uint32_t values[] = {uint32_t(x), uint32_t(y)};
-    xcb_configure_window(c.get(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+void moveTo(XcbConnection& c, xcb_window_t window, int x, int y, bool raise) {
+    const uint32_t values[] = {uint32_t(x), uint32_t(y), XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c.get(), window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                             (raise ? XCB_CONFIG_WINDOW_STACK_MODE : 0),
+                         values);
 }
 
 void raiseToTop(XcbConnection& c, xcb_window_t window) {

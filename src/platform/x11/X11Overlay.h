@@ -16,8 +16,9 @@ namespace platform::x11 {
 xcb_window_t topLevelOf(XcbConnection& c, xcb_window_t window);
 // Directly below a sibling (a child of the root).
 void restackBelow(XcbConnection& c, xcb_window_t window, xcb_window_t sibling);
-// Moves the window's top left corner, keeping its size.
-void moveTo(XcbConnection& c, xcb_window_t window, int x, int y);
+// Moves the window's top left corner, keeping its size; with raise, also above every other
+// window, in the same request.
+void moveTo(XcbConnection& c, xcb_window_t window, int x, int y, bool raise = false);
 // Above every other window.
 void raiseToTop(XcbConnection& c, xcb_window_t window);
 // Just above the desktop window when there is one, else at the bottom of the stack.
