@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -255,13 +256,19 @@ bool moveInStack(Stack& stack, const xcb_configure_notify_event_t& note) {
     return true;
 }
 
+// Snapshots stop being kept this long after the last one was asked for.
+constexpr std::chrono::seconds IdleWatch{3};
+
 // The private connection and what is kept on it between calls.
 struct X11WindowServer::Connection {
     std::unique_ptr<XcbConnection> x;
     std::mutex mutex;
     std::unique_ptr<ClientCache> cache;
-    // Root events are selected and read as they come: only then can a reading be reused.
+    // Root events are selected and read as they come: only then can a reading be reused. They
+    // are selected while snapshots are taken, so that nothing wakes the program otherwise.
+    bool canWatch = false;
     bool watching = false;
+    std::chrono::steady_clock::time_point lastAsked;
     bool changed = true;
     std::shared_ptr<const WindowSnapshot> last;
     unsigned lastOptions = 0;
@@ -276,6 +283,25 @@ struct X11WindowServer::Connection {
 
     // Called for every event read on the connection.
     void noteEvent(const xcb_generic_event_t& event);
+    void watch(bool on) {
+        if (on == watching)
+            return;
+        watching = on;
+        changed = true;
+        model.reset();
+        last.reset();
+        moves.clear();
+        if (!canWatch && on)
+            return;
+        // Whatever can change a step's answer: top-levels shown, hidden, moved or restacked,
+        // the root's properties (the active window), the screen's size.
+        const uint32_t mask = on ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                       XCB_EVENT_MASK_PROPERTY_CHANGE
+                                 : 0;
+        xcb_change_window_attributes(x->get(), x->root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(x->get());
+    }
     void absorbEvents() {
         if (cache)
             cache->absorbEvents();
@@ -423,21 +449,20 @@ X11WindowServer::X11WindowServer() : shared_(std::make_shared<Connection>()) {
         if (auto connection = weak.lock())
             connection->noteEvent(event);
     };
-    // Whatever can change a step's answer: top-levels shown, hidden, moved or restacked, the
-    // root's properties (the active window), the screen's size.
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                          XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c.get(), c.root(), XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c.get());
-    shared_->watching = true;
+    shared_->canWatch = true;
     notifier_ =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c.get()), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         std::lock_guard lock(shared_->mutex);
-        shared_->absorbEvents();
-        if (xcb_connection_has_error(shared_->x->get())) {
+        Connection& s = *shared_;
+        s.absorbEvents();
+        if (xcb_connection_has_error(s.x->get())) {
             notifier_->setEnabled(false);
-            shared_->watching = false;
+            s.canWatch = false;
+            s.watch(false);
+        } else if (s.watching && std::chrono::steady_clock::now() - s.lastAsked > IdleWatch) {
+            // Nobody takes snapshots any more (focus mode is off): stop hearing of every change.
+            s.watch(false);
         }
     });
 }
@@ -474,6 +499,9 @@ std::shared_ptr<const WindowSnapshot> X11WindowServer::snapshot(unsigned options
     std::lock_guard lock(shared_->mutex);
     Connection& s = *shared_;
     s.absorbEvents();
+    s.lastAsked = std::chrono::steady_clock::now();
+    if (s.canWatch)
+        s.watch(true);
     if (s.watching && !s.changed && s.model && s.last && s.lastOptions == options) {
         if (s.moves.empty())
             return s.last;
