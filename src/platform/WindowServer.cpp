@@ -1,6 +1,13 @@
 #include "platform/WindowServer.h"
 
+#include <atomic>
+
 namespace platform {
+
+WindowSnapshot::WindowSnapshot() {
+    static std::atomic<std::uint64_t> next{1};
+    serial_ = next++;
+}
 
 namespace {
 

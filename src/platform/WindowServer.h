@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,10 @@ constexpr long DesktopIconWindowLevel = -2147483603;
 // with each other and the list is read once.
 class WindowSnapshot {
 public:
+    WindowSnapshot();
     virtual ~WindowSnapshot() = default;
+    // Different for every reading made in the process: the same serial is the same reading.
+    std::uint64_t serial() const { return serial_; }
     // On-screen windows, front to back, read with the snapshot's options; absent when the list
     // could not be had.
     virtual const std::optional<std::vector<WindowInfo>>& windowList() const = 0;
@@ -54,6 +58,9 @@ public:
     // The window that holds a listed window on screen (its frame), for placing another window
     // next to it; 0 when the reading does not tell.
     virtual long containerOf(long) const { return 0; }
+
+private:
+    std::uint64_t serial_;
 };
 
 class WindowServer {

@@ -153,8 +153,17 @@ void QtOverlayWindow::orderBelow(long windowNumber) {
 }
 
 void QtOverlayWindow::orderBelowListed(long windowNumber, const WindowSnapshot& windows) {
+    // Nothing but the program's own windows moved since it was placed below the same window in
+    // this reading: it is still there, and asking again would only wake every listener.
+    if (ordered_ && widget_.isVisible() && shown_ == WindowPresentation::Window &&
+        placedIn_ == windows.serial() && placedBelow_ == windowNumber)
+        return;
     ordered_ = true;
     present(Placement::Below, windowNumber, windows.containerOf(windowNumber));
+    if (widget_.isVisible()) {
+        placedIn_ = windows.serial();
+        placedBelow_ = windowNumber;
+    }
 }
 
 void QtOverlayWindow::setContentsImage(const Image& image) {
@@ -219,12 +228,15 @@ QRect QtOverlayWindow::nativeGeometry() const {
 }
 
 void QtOverlayWindow::hideWindow() {
+    placedIn_ = 0;
     releaseWithoutCompositor();
     widget_.hide();
     shown_ = WindowPresentation::Nothing;
 }
 
 void QtOverlayWindow::present(Placement placement, long relativeTo, long container) {
+    if (placement != Placement::Keep)
+        placedIn_ = 0;
     XcbConnection* c = qtConnection();
     if (c && isTranslucent() && !hasCompositor()) {
         widget_.hide();

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,9 @@ private:
     bool shapeStale_ = true;
     bool refreshPending_ = false;
     bool raisePending_ = false; // a raise to send with the next move
+    // The reading and the window it was last placed below (serial 0: placed otherwise since).
+    std::uint64_t placedIn_ = 0;
+    long placedBelow_ = 0;
     QImage contents_;
     std::vector<HostedView> views_;
 };
