@@ -92,6 +92,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 states="off|no|
 ring|no|HighlightMouseClicksEnabled
+ring-moving|yes|HighlightMouseClicksEnabled
 focus|no|FocusModeEnabled
 tint|no|TintScreenEnabled
 all-still|no|TintScreenEnabled FocusModeEnabled HighlightMouseClicksEnabled
