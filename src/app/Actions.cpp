@@ -29,6 +29,9 @@ const std::map<std::string, Handler>& actionTable() {
         {"highlightMouseClicksEnabled:", &AppDelegate::highlightMouseClicksEnabled},
         {"highlightColorClicked:", &AppDelegate::highlightColorClicked},
         {"sizeClicked:", &AppDelegate::sizeClicked},
+        {"preventSleepEnabled:", &AppDelegate::preventSleepEnabled},
+        {"preventSleepClicked:", &AppDelegate::preventSleepClicked},
+        {"startScreenSaver:", &AppDelegate::startScreenSaver},
     };
     return table;
 }

@@ -13,6 +13,7 @@
 #include "settings/DVHighlightMouseClicks.h"
 #include "settings/DVPreventSleep.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,11 +104,21 @@ public:
     void buildFreeDiskSpaceMenu();
     void buildProtectPrivacyMenu();
     void buildUninstallMenu();
-    void buildPreventSleepMenu(bool startup);
     void buildClipboardMenu(bool startup);
     void buildClearFormattingMenu(bool startup);
 
-    // ---- Prevent sleep: the sleep and wake observers registered at launch
+    // ---- Prevent sleep and screen saver
+    void preventSleepEnabled(platform::MenuItem& sender);
+    void preventSleepClicked(platform::MenuItem& sender);
+    void startScreenSaver(platform::MenuItem& sender);
+    // The one-second tick of the countdown.
+    void resetSleepWithTimer();
+    void resetPreventSleepCounter();
+    void startSleepTimer();
+    void stopSleepTimer();
+    void switchPreventSleepOff();
+    void buildPreventSleepMenu(bool startup);
+    // The sleep and wake observers registered at launch.
     void onWakeNote();
     void onSleepNote();
 
@@ -141,7 +152,7 @@ public:
 
     DVPreventSleep preventSleepModel;
     std::shared_ptr<platform::Timer> sleepTimer;
-    long preventSleepCounter = 0;
+    std::int64_t preventSleepCounter = 0; // seconds; -1 runs indefinitely
     std::optional<platform::Date> resignDate;
 
     DVHighlightMouseClicks highlightMouseClicksModel;

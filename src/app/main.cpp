@@ -2,6 +2,7 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
+#include "platform/linux/DBusScreenSaver.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/SessionBus.h"
@@ -14,6 +15,7 @@
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11ScreenSaver.h"
 #include "platform/x11/X11WindowServer.h"
 
 #include <QApplication>
@@ -55,6 +57,12 @@ std::shared_ptr<platform::Platform> makePlatform() {
         if (desktop->isAvailable())
             workspace->setDesktopProvider(desktop);
     }
+    // The desktop's idle time and the X server's are separate clocks: keep both from running out.
+    std::vector<std::shared_ptr<platform::PowerAssertions>> power{
+        std::make_shared<lnx::DBusScreenSaver>()};
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        power.push_back(std::make_shared<platform::x11::X11ScreenSaver>());
+    p->powerAssertions = std::make_shared<platform::PowerAssertionChain>(std::move(power));
     auto windows = std::make_shared<qt::QtWindowFactory>();
     if (windows->isAvailable())
         p->windows = windows;
