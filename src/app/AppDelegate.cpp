@@ -77,6 +77,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
 
+    watchForTray();
     buildStatusMenu(true);
 
     if (platform.workspace && platform.distributedNotifications) {

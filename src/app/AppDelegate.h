@@ -47,6 +47,11 @@ public:
     void applicationWillTerminate() {}
     void statusItemButtonClicked();
     void restoreAccessoryPolicy();
+    // A second start of the program: the menu opens at the pointer, tray or not.
+    void applicationShouldHandleReopen();
+    // After a grace time at launch, tells the user when no tray shows the icon.
+    void watchForTray();
+    void alertIfNoTray();
     static std::vector<platform::RunningApplication>
     runningApplicationsWithBundleIdentifier(const std::vector<platform::RunningApplication>& apps,
                                             const std::string& bundleIdentifier);

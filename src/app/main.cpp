@@ -6,6 +6,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/SessionBus.h"
+#include "platform/linux/SingleInstance.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtModalUI.h"
@@ -127,9 +128,11 @@ int main(int argc, char** argv) {
     // A tray program lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A second start leaves the running program alone.
-    if (!platform::linuxbackend::claimSingleInstance("com.drevalo.Tolvane"))
+    // A second start opens the running program's menu at the pointer, and ends.
+    if (!platform::linuxbackend::claimSingleInstance("com.drevalo.Tolvane")) {
+        platform::linuxbackend::askRunningInstanceToReopen("com.drevalo.Tolvane");
         return 0;
+    }
 
     quitOnTerminatingSignals();
     raiseOpenFileLimit();
@@ -139,5 +142,8 @@ int main(int argc, char** argv) {
     delegate.applicationDidFinishLaunching();
     if (terminationRequested)
         return 0;
+    // Listened for once launched, so no menu opens over the welcome alert.
+    platform::linuxbackend::ReopenListener reopen(
+        [&delegate] { delegate.applicationShouldHandleReopen(); });
     return app.exec();
 }

@@ -98,7 +98,8 @@ bool desktopHasStatusNotifierHost() {
 } // namespace
 
 void renderMenu(const Menu& menu, QMenu& into,
-                const std::function<void(std::shared_ptr<MenuItem>)>& onTriggered) {
+                const std::function<void(std::shared_ptr<MenuItem>)>& onTriggered,
+                MenuDrawer drawer) {
     into.setToolTipsVisible(true);
     for (const auto& row : menu.itemArray()) {
         if (row->isSeparator) {
@@ -113,7 +114,9 @@ void renderMenu(const Menu& menu, QMenu& into,
             font.setPixelSize(int(row->attributedTitle->fontSize));
             action->setFont(font);
         }
-        if (row->state == 1) {
+        // Where bold is lost, an active tool's heading carries a check mark instead.
+        const bool markedBold = drawer == MenuDrawer::DesktopWithoutFonts && row->isBold();
+        if (row->state == 1 || markedBold) {
             action->setCheckable(true);
             action->setChecked(true);
         }
@@ -124,7 +127,7 @@ void renderMenu(const Menu& menu, QMenu& into,
             action->setToolTip(QString::fromStdString(row->toolTip));
         if (row->submenu) {
             auto* submenu = new QMenu(&into);
-            renderMenu(*row->submenu, *submenu, onTriggered);
+            renderMenu(*row->submenu, *submenu, onTriggered, drawer);
             action->setMenu(submenu);
         } else {
             std::shared_ptr<MenuItem> built = row;
@@ -229,6 +232,22 @@ QMenu* QtStatusItem::openMenu() const {
 }
 
 void QtStatusItem::popUpMenu(std::shared_ptr<Menu> menu, Point location) {
+    const QRect geometry = impl_->tray.geometry();
+    const QPoint anchor = geometry.isEmpty() ? QCursor::pos() : geometry.topLeft();
+    showMenu(menu, anchor + QPoint(int(location.x), int(location.y)));
+}
+
+void QtStatusItem::popUpMenuAtPointer(std::shared_ptr<Menu> menu) {
+    showMenu(menu, QCursor::pos());
+}
+
+bool QtStatusItem::isShownInTray() const {
+    if (impl_->hostRendersMenu)
+        return desktopHasStatusNotifierHost();
+    return impl_->tray.isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtStatusItem::showMenu(const std::shared_ptr<Menu>& menu, QPoint at) {
     if (!menu || impl_->openMenu)
         return;
     QMenu shown;
@@ -239,10 +258,8 @@ void QtStatusItem::popUpMenu(std::shared_ptr<Menu> menu, Point location) {
         if (close)
             close();
     });
-    const QRect geometry = impl_->tray.geometry();
-    const QPoint anchor = geometry.isEmpty() ? QCursor::pos() : geometry.topLeft();
     impl_->openMenu = &shown;
-    shown.exec(anchor + QPoint(int(location.x), int(location.y)));
+    shown.exec(at);
     impl_->openMenu = nullptr;
     // The chosen row's action runs once the menu is gone, as on a menu bar.
     auto choose = onChoose;
@@ -262,16 +279,19 @@ void QtStatusItem::setMenuProvider(std::function<std::shared_ptr<Menu>()> provid
         impl_->hostMenuData = impl_->provider ? impl_->provider() : nullptr;
         if (!impl_->hostMenuData)
             return;
-        renderMenu(*impl_->hostMenuData, *hostMenu, [this](std::shared_ptr<MenuItem> row) {
-            QMetaObject::invokeMethod(
-                &impl_->tray,
-                [this, row] {
-                    auto choose = onChoose;
-                    if (choose)
-                        choose(*row);
-                },
-                Qt::QueuedConnection);
-        });
+        renderMenu(
+            *impl_->hostMenuData, *hostMenu,
+            [this](std::shared_ptr<MenuItem> row) {
+                QMetaObject::invokeMethod(
+                    &impl_->tray,
+                    [this, row] {
+                        auto choose = onChoose;
+                        if (choose)
+                            choose(*row);
+                    },
+                    Qt::QueuedConnection);
+            },
+            MenuDrawer::DesktopWithoutFonts);
     });
     QObject::connect(hostMenu, &QMenu::aboutToHide, hostMenu, [this] {
         auto close = onClose;
