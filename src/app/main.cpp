@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
 
     // A second start opens the running program's menu at the pointer, and ends.
     if (!platform::linuxbackend::claimSingleInstance("com.drevalo.Tolvane")) {
-        platform::linuxbackend::askRunningInstanceToReopen("com.drevalo.Tolvane");
+        if (!platform::linuxbackend::askRunningInstanceToReopen("com.drevalo.Tolvane"))
+            std::fputs("tolvane: already running, and busy: try again in a moment\n", stderr);
         return 0;
     }
 
