@@ -9,6 +9,7 @@
 #include "settings/PreferenceKeys.h"
 #include "ui/DVDialog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,7 +29,6 @@ platform::Date now() {
 } // namespace
 
 void AppDelegate::resetPreventSleepCounter() {
-    preventSleepCounter = 0;
     preventSleepCounter =
         power::counterForDuration(power::effectiveDuration(preventSleepModel.selectedDuration));
 }
