@@ -49,7 +49,8 @@ public:
     void restoreAccessoryPolicy();
     // A second start of the program: the menu opens at the pointer, tray or not.
     void applicationShouldHandleReopen();
-    // After a grace time at launch, tells the user when no tray shows the icon.
+    // After a grace time at launch, tells the user when no tray shows the icon; starts afresh
+    // when a tray comes that only a new start can show the icon in.
     void watchForTray();
     void alertIfNoTray();
     static std::vector<platform::RunningApplication>

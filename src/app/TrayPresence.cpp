@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
 #include "ui/DVDialog.h"
@@ -12,6 +13,10 @@ constexpr double trayGraceSeconds = 5.0;
 } // namespace
 
 void AppDelegate::watchForTray() {
+    if (statusItem)
+        statusItem->onTrayNeedsRestart = [] {
+            platform::Platform::current().application->relaunch();
+        };
     AppDelegate* delegate = this;
     platform::Platform::current().mainQueue->asyncAfter(trayGraceSeconds, [delegate] {
         if (AppDelegate::shared() == delegate)

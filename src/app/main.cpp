@@ -41,7 +41,11 @@ std::shared_ptr<platform::Platform> makePlatform() {
         std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath());
     p->modalUI = std::make_shared<qt::QtModalUI>();
     p->statusBar = std::make_shared<qt::QtStatusBar>();
-    p->application = std::make_shared<qt::QtApplication>();
+    auto application = std::make_shared<qt::QtApplication>();
+    application->beforeRelaunch = [] {
+        lnx::releaseSingleInstance("com.drevalo.Tolvane");
+    };
+    p->application = application;
     p->timers = std::make_shared<qt::QtTimers>();
     p->mainQueue = std::make_shared<qt::QtMainQueue>();
     p->clock = std::make_shared<lnx::SystemClock>();

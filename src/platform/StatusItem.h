@@ -40,6 +40,9 @@ public:
     virtual bool isShownInTray() const = 0;
     std::function<void(MenuItem&)> onChoose;
     std::function<void()> onClose;
+    // A tray has appeared that this process cannot put its icon in, while no tray shows it:
+    // the kind of tray is settled when a process starts, so a new start would show it there.
+    std::function<void()> onTrayNeedsRestart;
 };
 
 class StatusBar {

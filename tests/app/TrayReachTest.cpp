@@ -57,3 +57,20 @@ TEST(TrayReach, ASecondStartOpensAFreshMenuAtThePointer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TrayReach, ATrayOnlyANewStartCanUseStartsTheProgramAfresh) {
+    auto t = testing_support::makeTestPlatform();
+    t.platform->defaults->setBool(true, "StartMessageAlertSuppression");
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    auto* item = t.statusBar.item();
+    ASSERT_TRUE(item && item->onTrayNeedsRestart);
+    EXPECT_EQ(t.app.relaunchCount, 0);
+    item->onTrayNeedsRestart();
+    EXPECT_EQ(t.app.relaunchCount, 1);
+    EXPECT_FALSE(t.app.terminated);
+}
+
+} // namespace

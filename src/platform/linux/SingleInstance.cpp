@@ -35,6 +35,12 @@ void ReopenListener::Reopen() {
         Qt::QueuedConnection);
 }
 
+void releaseSingleInstance(const std::string& busName) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.unregisterService(QString::fromStdString(busName));
+}
+
 bool askRunningInstanceToReopen(const std::string& busName) {
     return askRunningInstanceToReopen(QDBusConnection::sessionBus(), busName);
 }

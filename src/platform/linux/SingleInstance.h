@@ -34,6 +34,9 @@ private:
     bool listening_ = false;
 };
 
+// Gives up busName, so that a new start of the program can take it.
+void releaseSingleInstance(const std::string& busName);
+
 // Asks the process owning busName to reopen; true when it answered.
 bool askRunningInstanceToReopen(const std::string& busName);
 bool askRunningInstanceToReopen(QDBusConnection bus, const std::string& busName);

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QFont>
 #include <QGuiApplication>
@@ -174,6 +175,35 @@ private:
 
 } // namespace
 
+// Hears a StatusNotifierItem host arrive on the bus: a watcher taking its name, or a host
+// registering with a watcher that is already there.
+class HostArrival : public QObject {
+    Q_OBJECT
+public:
+    explicit HostArrival(std::function<void()> arrived) : arrived_(std::move(arrived)) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        services_ = std::make_unique<QDBusServiceWatcher>(
+            watcher, bus, QDBusServiceWatcher::WatchForRegistration);
+        connect(services_.get(), &QDBusServiceWatcher::serviceRegistered, this,
+                &HostArrival::changed);
+        bus.connect(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(changed()));
+    }
+
+public slots:
+    void changed() {
+        if (arrived_)
+            arrived_();
+    }
+
+private:
+    std::function<void()> arrived_;
+    std::unique_ptr<QDBusServiceWatcher> services_;
+};
+
 struct QtStatusItem::Impl {
     QSystemTrayIcon tray;
     QtStatusItemButton button{tray};
@@ -183,10 +213,23 @@ struct QtStatusItem::Impl {
     std::function<std::shared_ptr<Menu>()> provider;
     std::shared_ptr<Menu> hostMenuData;
     QPointer<QMenu> openMenu;
+    std::unique_ptr<HostArrival> hostArrival;
+    bool restartAsked = false;
 };
 
 QtStatusItem::QtStatusItem() : impl_(std::make_unique<Impl>()) {
     impl_->hostRendersMenu = desktopHasStatusNotifierHost();
+    if (!impl_->hostRendersMenu)
+        impl_->hostArrival = std::make_unique<HostArrival>([this] {
+            // Qt keeps the tray kind it found at the first icon; only a new process can
+            // use a host that came later, and only worth it while no tray shows the icon.
+            if (impl_->restartAsked || !onTrayNeedsRestart || isShownInTray() ||
+                !desktopHasStatusNotifierHost())
+                return;
+            impl_->restartAsked = true;
+            auto restart = onTrayNeedsRestart;
+            restart();
+        });
     QObject::connect(&impl_->tray, &QSystemTrayIcon::activated, &impl_->tray,
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          const unsigned mask = impl_->button.mask();
@@ -306,3 +349,5 @@ std::unique_ptr<StatusItem> QtStatusBar::statusItemWithLength(double) {
 }
 
 } // namespace platform::qtbackend
+
+#include "QtStatusItem.moc"
