@@ -16,8 +16,7 @@ const std::map<std::string, Handler>& actionTable() {
     static const std::map<std::string, Handler> table = {
         {"terminate:",
          [](AppDelegate&, platform::MenuItem&) {
-             if (auto& application = platform::Platform::current().application)
-                 application->terminate();
+             platform::Platform::current().application->terminate();
          }},
         {"tintScreenEnabled:", &AppDelegate::tintScreenEnabled},
         {"tintColorClicked:", &AppDelegate::tintColorClicked},
@@ -32,6 +31,8 @@ const std::map<std::string, Handler>& actionTable() {
         {"preventSleepEnabled:", &AppDelegate::preventSleepEnabled},
         {"preventSleepClicked:", &AppDelegate::preventSleepClicked},
         {"startScreenSaver:", &AppDelegate::startScreenSaver},
+        {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
+        {"protectPrivacy:", &AppDelegate::protectPrivacy},
     };
     return table;
 }

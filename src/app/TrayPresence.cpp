@@ -13,10 +13,9 @@ constexpr double trayGraceSeconds = 5.0;
 } // namespace
 
 void AppDelegate::watchForTray() {
-    if (statusItem)
-        statusItem->onTrayNeedsRestart = [] {
-            platform::Platform::current().application->relaunch();
-        };
+    statusItem->onTrayNeedsRestart = [] {
+        platform::Platform::current().application->relaunch();
+    };
     AppDelegate* delegate = this;
     platform::Platform::current().mainQueue->asyncAfter(trayGraceSeconds, [delegate] {
         if (AppDelegate::shared() == delegate)
@@ -25,7 +24,7 @@ void AppDelegate::watchForTray() {
 }
 
 void AppDelegate::alertIfNoTray() {
-    if (statusItem && statusItem->isShownInTray())
+    if (statusItem->isShownInTray())
         return;
     DVDialog::shared().showAlert(
         "", "OK", "Your desktop shows no tray icons",
@@ -38,6 +37,5 @@ void AppDelegate::alertIfNoTray() {
 
 void AppDelegate::applicationShouldHandleReopen() {
     buildStatusMenu(false);
-    if (statusItem)
-        statusItem->popUpMenuAtPointer(mainMenu);
+    statusItem->popUpMenuAtPointer(mainMenu);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/PowerAssertions.h"
-
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@ class UserDatabase;
 class WindowServer;
 class WindowFactory;
 class PointerMonitor;
+class PowerAssertions;
 class FolderGrants;
 class MountedVolumes;
 
@@ -36,10 +36,18 @@ struct FileSystemLocations {
     std::string privateVarFolder() const { return systemRoot + "/private/var"; }
     // Mount points at or below these folders are the user's volumes.
     std::vector<std::string> volumeRoots = {"/Volumes"};
+    // The user at the console, whose per-user Trash on other volumes is cleaned.
+    std::optional<unsigned> consoleUserId;
+    // The cleaners' places: the freedesktop ones on this desktop, else the original system's.
+    bool freedesktopLayout = false;
 };
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
+// Every slot always holds a backend: a new Platform starts with the do-nothing ones of
+// platform/null (and a store kept in memory only), and main() or a test replaces those it can.
 struct Platform {
+    Platform();
+
     std::shared_ptr<UserDefaults> defaults;
     std::shared_ptr<ModalUI> modalUI;
     std::shared_ptr<StatusBar> statusBar;
@@ -54,17 +62,17 @@ struct Platform {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<PointerMonitor> pointer;
-    std::shared_ptr<PowerAssertions> powerAssertions = std::make_shared<NoPowerAssertions>();
+    std::shared_ptr<PowerAssertions> powerAssertions;
     std::shared_ptr<FolderGrants> folderGrants;
     std::shared_ptr<MountedVolumes> mountedVolumes;
     FileSystemLocations locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";
 
-    // The installed platform. Installing replaces the previous one.
+    // The installed platform; before any install, one of do-nothing backends. Installing
+    // replaces the previous one, and gives any slot left empty its do-nothing backend.
     static Platform& current();
     static void install(std::shared_ptr<Platform> platform);
-    static bool isInstalled();
 };
 
 } // namespace platform

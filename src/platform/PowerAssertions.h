@@ -26,18 +26,6 @@ public:
     virtual bool startScreenSaver() = 0;
 };
 
-// Where neither the desktop nor the display server can be asked: nothing is held, nothing starts.
-class NoPowerAssertions : public PowerAssertions {
-public:
-    bool isAvailable() const override { return false; }
-    std::optional<AssertionId> createAssertion(const std::string&, int,
-                                               const std::string&) override {
-        return std::nullopt;
-    }
-    void releaseAssertion(AssertionId) override {}
-    bool startScreenSaver() override { return false; }
-};
-
 // Several backends as one: an assertion goes to every available backend (the desktop's idle
 // timer and the display server's are separate clocks), the screen saver to the first that
 // starts it.

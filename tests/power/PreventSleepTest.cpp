@@ -27,11 +27,7 @@ const std::vector<std::string> durationTitles{"5 Minutes",  "10 Minutes",  "15 M
 // the test has seeded the store.
 class PreventSleepTest : public ::testing::Test {
 protected:
-    PreventSleepTest()
-        : tp(testing_support::makeTestPlatform()),
-          power(std::make_shared<RecordingPowerAssertions>()) {
-        tp.platform->powerAssertions = power;
-    }
+    PreventSleepTest() : tp(testing_support::makeTestPlatform()), power(&tp.power) {}
 
     AppDelegate& app() {
         if (!delegate)
@@ -76,7 +72,7 @@ protected:
     bool storedOn() { return store().boolForKey("PreventSleepEnabled"); }
 
     testing_support::TestPlatform tp;
-    std::shared_ptr<RecordingPowerAssertions> power;
+    RecordingPowerAssertions* power;
     std::unique_ptr<AppDelegate> delegate;
 };
 
