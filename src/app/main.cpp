@@ -156,11 +156,20 @@ int main(int argc, char** argv) {
     platform::Platform::install(makePlatform());
 
     AppDelegate delegate;
+    // A second start during the launch (the welcome alert is up) opens the menu once launched.
+    bool launched = false;
+    bool reopenWhenLaunched = false;
+    platform::linuxbackend::ReopenListener reopen([&] {
+        if (launched)
+            delegate.applicationShouldHandleReopen();
+        else
+            reopenWhenLaunched = true;
+    });
     delegate.applicationDidFinishLaunching();
     if (terminationRequested)
         return 0;
-    // Listened for once launched, so no menu opens over the welcome alert.
-    platform::linuxbackend::ReopenListener reopen(
-        [&delegate] { delegate.applicationShouldHandleReopen(); });
+    launched = true;
+    if (reopenWhenLaunched)
+        delegate.applicationShouldHandleReopen();
     return app.exec();
 }
