@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -81,6 +82,17 @@ TEST(shell_NoTray, WithATrayTheIconShowsAndNoAlertFollows) {
     EXPECT_EQ(t.queue.pending[0].delay, 5.0);
     t.queue.runPending();
     EXPECT_TRUE(t.modal.alerts.empty()) << "an alert about a tray that is there";
+
+    // A second start while an alert waits for its answer opens no menu beneath it.
+    QMessageBox alert(QMessageBox::Warning, "Tolvane", "Waiting for an answer");
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.show();
+    ASSERT_TRUE(fx::waitUntil([&] { return QApplication::activeModalWidget() == &alert; }));
+    delegate.applicationShouldHandleReopen();
+    EXPECT_EQ(item->openMenu(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(alert.isVisible());
+    alert.close();
 }
 
 TEST(shell_NoTray, WithoutATrayTheUserIsToldAndTheProgramStaysReachable) {

@@ -1,5 +1,6 @@
 #include "platform/qt/QtStatusItem.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -293,6 +294,12 @@ bool QtStatusItem::isShownInTray() const {
 void QtStatusItem::showMenu(const std::shared_ptr<Menu>& menu, QPoint at) {
     if (!menu || impl_->openMenu)
         return;
+    // While an alert waits for an answer, no menu action may run beneath it: bring it forward.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
     QMenu shown;
     std::shared_ptr<MenuItem> chosen;
     renderMenu(*menu, shown, [&chosen](std::shared_ptr<MenuItem> row) { chosen = std::move(row); });
