@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/PowerAssertions.h"
+#include "platform/Url.h"
+#include "platform/Workspace.h"
 #include "power/PreventSleepDurations.h"
 #include "settings/ChoiceLists.h"
 #include "settings/PreferenceKeys.h"
@@ -89,6 +91,12 @@ void AppDelegate::preventSleepClicked(platform::MenuItem& sender) {
 }
 
 void AppDelegate::startScreenSaver(platform::MenuItem&) {
+    auto& platform = platform::Platform::current();
+    if (const auto& saver = platform.locations.screenSaverApplication) {
+        const std::string path = platform.locations.resolve(*saver, {});
+        platform.workspace->openURL(platform::Url::fileURLWithPath(path, true).absoluteString());
+        return;
+    }
     powerAssertions().startScreenSaver();
 }
 

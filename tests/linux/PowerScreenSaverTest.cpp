@@ -109,6 +109,8 @@ TEST_F(PowerScreenSaverTest, EveryTickDeclaresActivityAndTheMenuStartsTheSaver) 
     ASSERT_TRUE(service.arrive());
     auto t = testing_support::makeTestPlatform();
     t.platform->powerAssertions = std::make_shared<DBusScreenSaver>(programBus());
+    // This desktop has no saver application: its saver is asked directly.
+    t.platform->locations.screenSaverApplication.reset();
     t.platform->defaults->setBool(true, "StartMessageAlertSuppression");
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "platform/Platform.h"
+#include "platform/Url.h"
 #include "platform/UserDefaults.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/RecordingPowerAssertions.h"
@@ -359,19 +360,34 @@ TEST_F(PreventSleepTest, ATitleOutsideTheListCountsFifteenMinutesAndReachesZero)
 }
 
 TEST_F(PreventSleepTest, ScreenSaverStartsWhetherOrNotSleepIsPrevented) {
-    for (const bool on : {false, true}) {
-        SCOPED_TRACE(on ? "on" : "off");
-        if (on)
-            choose("Enable");
-        auto* row = submenu().itemWithTitle("Start Screen Saver");
-        ASSERT_TRUE(row);
-        EXPECT_TRUE(row->enabled);
-        const int before = power->screenSaverStarts;
-        ASSERT_TRUE(app().performAction(*row));
-        EXPECT_EQ(power->screenSaverStarts, before + 1);
-        EXPECT_EQ(app().preventSleepModel.isPreventSleepEnabled, on);
-        EXPECT_EQ(timerRuns(), on);
+    const std::string saverApplication =
+        platform::Url::fileURLWithPath("/System/Library/CoreServices/ScreenSaverEngine.app", true)
+            .absoluteString();
+    for (const bool freedesktop : {false, true}) {
+        // The original layout opens the saver application; this desktop asks its own saver.
+        if (freedesktop)
+            tp.platform->locations.screenSaverApplication.reset();
+        for (const bool on : {false, true}) {
+            SCOPED_TRACE(std::string(freedesktop ? "freedesktop, " : "original, ") +
+                         (on ? "on" : "off"));
+            if (app().preventSleepModel.isPreventSleepEnabled != on)
+                choose("Enable");
+            auto* row = submenu().itemWithTitle("Start Screen Saver");
+            ASSERT_TRUE(row);
+            EXPECT_TRUE(row->enabled);
+            const int startsBefore = power->screenSaverStarts;
+            const auto opensBefore = tp.workspace.openedURLs.size();
+            ASSERT_TRUE(app().performAction(*row));
+            EXPECT_EQ(power->screenSaverStarts, startsBefore + (freedesktop ? 1 : 0));
+            ASSERT_EQ(tp.workspace.openedURLs.size(), opensBefore + (freedesktop ? 0 : 1));
+            if (!freedesktop) {
+                EXPECT_EQ(tp.workspace.openedURLs.back(), saverApplication);
+            }
+            EXPECT_EQ(app().preventSleepModel.isPreventSleepEnabled, on);
+            EXPECT_EQ(timerRuns(), on);
+        }
     }
+    EXPECT_EQ(platform::SystemLayout::freedesktop().screenSaverApplication, std::nullopt);
 }
 
 TEST_F(PreventSleepTest, WithNothingToKeepTheDisplayAwakeTheFeatureSaysSoAndStaysOff) {

@@ -90,6 +90,8 @@ TEST_F(power_ScreenSaver, StartScreenSaverTurnsTheServersSaverOn) {
     fx::run("xset", {"s", "600"});
     auto t = testing_support::makeTestPlatform();
     t.platform->powerAssertions = std::make_shared<platform::x11::X11ScreenSaver>();
+    // This desktop has no saver application: its saver is asked directly.
+    t.platform->locations.screenSaverApplication.reset();
     AppDelegate delegate;
     delegate.buildStatusMenu(false);
     auto* row = delegate.mainMenu->itemWithTitle("Prevent Sleep")
