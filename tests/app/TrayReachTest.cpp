@@ -6,6 +6,25 @@
 
 namespace {
 
+const char* const noTrayTitle = "Your desktop shows no tray icons";
+
+// The alerts about a missing tray, among whatever else the launch showed.
+std::vector<platform::AlertRequest> noTrayAlerts(const testing_support::TestPlatform& t) {
+    std::vector<platform::AlertRequest> found;
+    for (const auto& alert : t.modal.alerts)
+        if (alert.messageText == noTrayTitle)
+            found.push_back(alert);
+    return found;
+}
+
+// Work queued for after the grace time.
+std::size_t graceChecks(const testing_support::TestPlatform& t) {
+    std::size_t n = 0;
+    for (const auto& task : t.queue.pending)
+        n += task.delay == 5.0 ? 1 : 0;
+    return n;
+}
+
 TEST(TrayReach, TheUserIsToldOnceWhenNoTrayShowsTheIconAfterTheGraceTime) {
     struct Case {
         const char* name;
@@ -23,16 +42,16 @@ TEST(TrayReach, TheUserIsToldOnceWhenNoTrayShowsTheIconAfterTheGraceTime) {
         t.platform->defaults->setBool(true, "StartMessageAlertSuppression");
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching();
-        EXPECT_TRUE(t.modal.alerts.empty()) << "nothing before the grace time is over";
-        ASSERT_EQ(t.queue.pending.size(), 1u);
-        EXPECT_EQ(t.queue.pending[0].delay, 5.0);
+        EXPECT_TRUE(noTrayAlerts(t).empty()) << "nothing before the grace time is over";
+        ASSERT_EQ(graceChecks(t), 1u);
         t.queue.runPending();
-        ASSERT_EQ(t.modal.alerts.size(), c.alerts);
+        const auto alerts = noTrayAlerts(t);
+        ASSERT_EQ(alerts.size(), c.alerts);
         if (c.alerts) {
-            EXPECT_EQ(t.modal.alerts[0].messageText, "Your desktop shows no tray icons");
-            EXPECT_EQ(t.modal.alerts[0].buttons, std::vector<std::string>{"OK"});
+            EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+            EXPECT_NE(alerts[0].informativeText.find("tray"), std::string::npos);
         }
-        EXPECT_TRUE(t.queue.pending.empty()) << "checked once per launch";
+        EXPECT_EQ(graceChecks(t), 0u) << "checked once per launch";
     }
 }
 

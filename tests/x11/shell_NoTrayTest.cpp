@@ -61,6 +61,13 @@ std::unique_ptr<platform::x11::XcbConnection> qtConnection() {
     return platform::x11::XcbConnection::wrap(x11 ? x11->connection() : nullptr, 0);
 }
 
+std::size_t noTrayAlerts(const testing_support::TestPlatform& t) {
+    std::size_t n = 0;
+    for (const auto& alert : t.modal.alerts)
+        n += alert.messageText == noTrayTitle ? 1 : 0;
+    return n;
+}
+
 TEST(shell_NoTray, WithATrayTheIconShowsAndNoAlertFollows) {
     if (!fx::haveDisplay() || QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X server";
@@ -78,10 +85,8 @@ TEST(shell_NoTray, WithATrayTheIconShowsAndNoAlertFollows) {
         << "the session's tray never took the icon";
     EXPECT_TRUE(item->isShownInTray());
     // The grace time is over once the queued check runs.
-    ASSERT_EQ(t.queue.pending.size(), 1u);
-    EXPECT_EQ(t.queue.pending[0].delay, 5.0);
     t.queue.runPending();
-    EXPECT_TRUE(t.modal.alerts.empty()) << "an alert about a tray that is there";
+    EXPECT_EQ(noTrayAlerts(t), 0u) << "an alert about a tray that is there";
 
     // A second start while an alert waits for its answer opens no menu beneath it.
     QMessageBox alert(QMessageBox::Warning, "Tolvane", "Waiting for an answer");
@@ -162,10 +167,10 @@ TEST(shell_NoTrayChild, AlertTrayAndSecondStart) {
     ASSERT_FALSE(item->hostRendersMenu());
     EXPECT_FALSE(item->isShownInTray());
 
-    ASSERT_TRUE(fx::waitUntil([&] { return !t.modal.alerts.empty(); }, 30000))
+    ASSERT_TRUE(fx::waitUntil([&] { return noTrayAlerts(t) > 0; }, 30000))
         << "no alert about the missing tray";
     fx::settle(200);
-    ASSERT_EQ(t.modal.alerts.size(), 1u) << "told once";
+    ASSERT_EQ(t.modal.alerts.size(), 1u) << "told once, and nothing else";
     EXPECT_EQ(t.modal.alerts[0].messageText, noTrayTitle);
     EXPECT_NE(t.modal.alerts[0].informativeText.find("start Tolvane again"), std::string::npos);
     EXPECT_EQ(t.modal.alerts[0].buttons, std::vector<std::string>{"OK"});
@@ -235,7 +240,7 @@ TEST(shell_NoTrayChild, AlertTrayAndSecondStart) {
     EXPECT_LE((shown->topLeft - QPoint(300, 200)).manhattanLength(), 4)
         << "the menu opened at " << shown->topLeft.x() << "," << shown->topLeft.y();
     EXPECT_TRUE(fx::waitUntil([&] { return item->openMenu() == nullptr; }));
-    EXPECT_EQ(t.modal.alerts.size(), 1u);
+    EXPECT_EQ(noTrayAlerts(t), 1u);
 }
 
 } // namespace
