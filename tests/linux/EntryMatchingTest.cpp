@@ -145,3 +145,30 @@ TEST_F(EntryMatchingTest, AnEntryAddedWhileRunningIsSeenAtTheNextQuery) {
     EXPECT_EQ(app->bundleURL->path(), entry);
     EXPECT_EQ(app->bundleIdentifier, "org.example.Tool");
 }
+
+TEST_F(EntryMatchingTest, ApplicationsAreFoundByTheirDesktopFileId) {
+    testing_support::TempDir dir;
+    const std::string root = fs::canonical(dir.path()).string();
+    auto installed = std::make_shared<platform::Platform>();
+    installed->locations = platform::SystemLayout::freedesktop({});
+    installed->locations.systemRoot = root + "/system";
+    installed->userDatabase =
+        std::make_shared<platform::testing::FixedUserDatabase>(root + "/home");
+    platform::Platform::install(installed);
+    const std::string user =
+        dir.writeFile("home/.local/share/applications/org.example.Paint.desktop", "");
+    const std::string shadowed =
+        dir.writeFile("system/usr/share/applications/org.example.Paint.desktop", "");
+    const std::string system =
+        dir.writeFile("system/usr/share/applications/firefox-esr.desktop", "");
+
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"org.example.Paint", user}, {"org.example.Paint.desktop", user},
+        {"firefox-esr", system},     {shadowed, shadowed},
+        {"unknown", std::nullopt},   {"usr/share/applications/firefox-esr.desktop", std::nullopt},
+        {"", std::nullopt},
+    };
+    LinuxWorkspace workspace;
+    for (const auto& [name, path] : cases)
+        EXPECT_EQ(workspace.fullPathForApplication(name), path) << name;
+}
