@@ -168,6 +168,13 @@ ApplicationDescription describeAppImage(const std::string& path) {
     return description;
 }
 
+// An entry of the user's that starts a program in the home: an application the user installed.
+// Sandboxed and system programs belong to their package manager.
+bool isInstalledInHome(const ApplicationDescription& description, const std::string& home) {
+    return !description.flatpakId && description.program &&
+           isInsideFolder(*description.program, withoutTrailingSlashes(home));
+}
+
 std::vector<std::string> applicationFolders(const SystemLayout& layout, const std::string& home) {
     std::vector<std::string> folders{layout.localApplicationsFolder(home)};
     for (auto& folder : layout.systemApplicationFolders(home))
@@ -231,9 +238,7 @@ std::vector<ApplicationDescription> userApplicationDescriptions(const SystemLayo
     collectEntries(withoutTrailingSlashes(layout.localApplicationsFolder(home)), "", 0, entries);
     for (const auto& [path, id] : entries) {
         auto description = describeEntry(layout, path, id);
-        // Sandboxed and system programs belong to their package manager.
-        if (!description || description->flatpakId || !description->program ||
-            !isInsideFolder(*description->program, cleanHome))
+        if (!description || !isInstalledInHome(*description, cleanHome))
             continue;
         programs.insert(*description->program);
         found.push_back(std::move(*description));
@@ -269,6 +274,20 @@ std::vector<Url> systemApplications(const SystemLayout& layout, const std::strin
         return found;
     }
     std::set<std::string> seen;
+    // The user's own entries come first and hide the system's of the same id (a copy the user
+    // edited, or hid): the running application is matched to that copy too. The ones the
+    // catalogue offers are the user's applications, not the system's.
+    if (isUsableHome(home)) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        collectEntries(withoutTrailingSlashes(layout.localApplicationsFolder(home)), "", 0,
+                       entries);
+        for (const auto& [path, id] : entries) {
+            seen.insert(id);
+            auto description = describeEntry(layout, path, id);
+            if (description && !isInstalledInHome(*description, home))
+                found.push_back(Url::fileURLWithPath(path, false));
+        }
+    }
     for (const auto& folder : layout.systemApplicationFolders(home)) {
         std::vector<std::pair<std::string, std::string>> entries;
         collectEntries(withoutTrailingSlashes(folder), "", 0, entries);
