@@ -1,10 +1,9 @@
 #include "platform/ApplicationEntries.h"
 
 #include "platform/DesktopEntry.h"
+#include "platform/DirectoryListing.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,51 +15,28 @@ namespace {
 // Folders of entries are shallow; deeper trees are not the format's.
 constexpr int kMaxEntryDepth = 4;
 
-struct Listed {
-    std::string name;
-    bool isFolder = false; // a real folder, not a link to one
-};
-
-// The direct entries of a folder, "." and ".." left out. The folder itself may be reached
-// through a link (a data folder often is); nothing below it is.
-bool listFolder(const std::string& path, bool throughLink, std::vector<Listed>& out) {
-    if (path.empty())
+// The direct entries of a folder. The folder itself may be reached through a link (a data
+// folder often is); nothing below it is.
+bool listFolder(const std::string& path, bool throughLink, std::vector<DirectoryEntry>& out) {
+    using Links = DirectoryListing::Links;
+    auto entries = listDirectory(path, throughLink ? Links::Follow : Links::DoNotFollow);
+    if (!entries)
         return false;
-    int fd =
-        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    while (dirent* d = ::readdir(dir)) {
-        const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        Listed entry{n, d->d_type == DT_DIR};
-        if (d->d_type == DT_UNKNOWN) {
-            struct stat st;
-            entry.isFolder = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        out.push_back(std::move(entry));
-    }
-    ::closedir(dir);
+    out = std::move(*entries);
     return true;
 }
 
 // Every "*.desktop" below an applications folder with its desktop-file id, in listing order.
 void collectEntries(const std::string& folder, const std::string& relative, int depth,
                     std::vector<std::pair<std::string, std::string>>& out) {
-    std::vector<Listed> entries;
+    std::vector<DirectoryEntry> entries;
     if (!listFolder(relative.empty() ? folder : folder + "/" + relative, relative.empty(), entries))
         return;
     for (const auto& entry : entries) {
         if (entry.name[0] == '.')
             continue;
         const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
-        if (entry.isFolder) {
+        if (entry.isFolder()) {
             if (depth < kMaxEntryDepth)
                 collectEntries(folder, path, depth + 1, out);
         } else if (entry.name.size() > 8 && entry.name.ends_with(".desktop")) {
@@ -72,7 +48,7 @@ void collectEntries(const std::string& folder, const std::string& relative, int 
 // Part 7.1's scan of bundles: depth-first, hidden entries skipped, bundles not entered, links
 // never entered.
 void collectBundles(const std::string& folder, std::vector<Url>& out) {
-    std::vector<Listed> entries;
+    std::vector<DirectoryEntry> entries;
     if (!listFolder(folder, true, entries))
         return;
     for (const auto& entry : entries) {
@@ -83,7 +59,7 @@ void collectBundles(const std::string& folder, std::vector<Url>& out) {
             struct stat st;
             out.push_back(
                 Url::fileURLWithPath(path, ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
-        } else if (entry.isFolder) {
+        } else if (entry.isFolder()) {
             collectBundles(path, out);
         }
     }
@@ -243,7 +219,7 @@ std::vector<ApplicationDescription> userApplicationDescriptions(const SystemLayo
         programs.insert(*description->program);
         found.push_back(std::move(*description));
     }
-    std::vector<Listed> images;
+    std::vector<DirectoryEntry> images;
     const std::string folder = cleanHome + "/Applications";
     if (listFolder(folder, false, images))
         for (const auto& image : images) {
