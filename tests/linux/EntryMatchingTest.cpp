@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/ProcessTable.h"
 #include "platform/testing/FixedUserDatabase.h"
 #include "support/TempDir.h"
 
@@ -171,4 +172,34 @@ TEST_F(EntryMatchingTest, ApplicationsAreFoundByTheirDesktopFileId) {
     LinuxWorkspace workspace;
     for (const auto& [name, path] : cases)
         EXPECT_EQ(workspace.fullPathForApplication(name), path) << name;
+}
+
+TEST(EntryMatching, TheLaunchingDesktopsUnitNamesTheEntry) {
+    using platform::linuxbackend::desktopIdFromCgroup;
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-gnome-org.gnome.Calculator-4242.scope\n",
+         "org.gnome.Calculator"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-org.kde.dolphin@6a1f0c.service\n",
+         "org.kde.dolphin"},
+        {"0::/user.slice/user@1000.service/app.slice/app-gnome-firefox\\x2desr-77.scope\n",
+         "firefox-esr"},
+        {"0::/user.slice/user@1000.service/app.slice/app-flatpak-org.example.App-12.scope\n",
+         "org.example.App"},
+        {"0::/user.slice/user@1000.service/app.slice/app-kde-foo.service\n", "foo"},
+        {"0::/user.slice/user@1000.service/app.slice/app-foo.service\n", "foo"},
+        {"12:pids:/\n0::/user.slice/user@1000.service/app.slice/"
+         "app-gnome-org.gnome.Foo-1.scope\n",
+         "org.gnome.Foo"},
+        {"0::/user.slice/user@1000.service/app.slice/dbus-:1.2-org.gnome.Foo@0.service\n",
+         std::nullopt},
+        {"0::/user.slice/user@1000.service/app.slice\n", std::nullopt},
+        {"0::/user.slice/user@1000.service/session.slice/app-a-b-c-d.scope\n", std::nullopt},
+        {"0::/user.slice/user@1000.service/app.slice/app-gnome-bad\\x2-1.scope\n", std::nullopt},
+        {"0::/init.scope\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, id] : cases)
+        EXPECT_EQ(desktopIdFromCgroup(text), id) << text;
 }
