@@ -45,7 +45,7 @@ void collectEntries(const std::string& folder, const std::string& relative, int 
     }
 }
 
-// Part 7.1's scan of bundles: depth-first, hidden entries skipped, bundles not entered, links
+// The scan of bundles: depth-first, hidden entries skipped, bundles not entered, links
 // never entered.
 void collectBundles(const std::string& folder, std::vector<Url>& out) {
     std::vector<DirectoryEntry> entries;
