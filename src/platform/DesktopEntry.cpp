@@ -118,9 +118,13 @@ bool isFieldCodeLetter(char c) {
 } // namespace
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
+    return readAt(AT_FDCWD, path);
+}
+
+std::optional<DesktopEntry> DesktopEntry::readAt(int folder, const std::string& name) {
     // Non-blocking, so a pipe planted as an entry returns at once; fstat then checks what was
     // opened. Catalogues read thousands of entries: one read call usually takes all of one.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
     struct stat st;
