@@ -2,10 +2,12 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
+#include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/XdgAutostartLoginItems.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtModalUI.h"
 #include "platform/qt/QtOverlayWindow.h"
@@ -45,6 +47,12 @@ std::shared_ptr<platform::Platform> makePlatform() {
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
     p->userDatabase = std::make_shared<lnx::PosixUserDatabase>();
+    // At login the desktop runs the launcher installed beside the program.
+    p->loginItems = std::make_shared<lnx::XdgAutostartLoginItems>(
+        lnx::XdgAutostartLoginItems::defaultAutostartFolder(),
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane-launcher"))
+            .toStdString());
+    p->userNotifications = std::make_shared<lnx::FreedesktopNotifications>();
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
     // effects that need them stay off and every application counts as windowless.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

@@ -19,6 +19,11 @@ class UserDatabase;
 class WindowServer;
 class WindowFactory;
 class PointerMonitor;
+class LoginItems;
+class UserNotifications;
+
+std::shared_ptr<LoginItems> makeNoLoginItems();
+std::shared_ptr<UserNotifications> makeNoUserNotifications();
 
 // Fixed places of the file system. The real platform uses the literals; tests point them into
 // temporary folders.
@@ -45,6 +50,9 @@ struct Platform {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<PointerMonitor> pointer;
+    // Never empty: the do-nothing backends stand in until a real one is chosen.
+    std::shared_ptr<LoginItems> loginItems = makeNoLoginItems();
+    std::shared_ptr<UserNotifications> userNotifications = makeNoUserNotifications();
     FileSystemLocations locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/LoginItems.h"
+
+#include <string>
+
+namespace platform::linuxbackend {
+
+// Login items as XDG autostart entries: "<folder>/<identifier>.desktop", written atomically
+// when enabled and removed when disabled. The entry runs `program`.
+class XdgAutostartLoginItems : public platform::LoginItems {
+public:
+    XdgAutostartLoginItems(std::string autostartFolder, std::string program);
+
+    // "$XDG_CONFIG_HOME/autostart", falling back to "$HOME/.config/autostart"; empty when
+    // neither is known.
+    static std::string defaultAutostartFolder();
+
+    bool isAvailable() const override;
+    bool setEnabled(const std::string& identifier, bool enabled) override;
+    bool isEnabled(const std::string& identifier) const override;
+
+    std::string entryPath(const std::string& identifier) const;
+    // The entry's text for the given program.
+    static std::string entryText(const std::string& program);
+    // One argument quoted for an Exec key, escaped for a desktop-entry value; empty when the
+    // argument cannot be written there (a control character).
+    static std::string execArgument(const std::string& argument);
+
+private:
+    std::string folder_;
+    std::string program_;
+};
+
+} // namespace platform::linuxbackend
