@@ -16,8 +16,7 @@ const std::map<std::string, Handler>& actionTable() {
     static const std::map<std::string, Handler> table = {
         {"terminate:",
          [](AppDelegate&, platform::MenuItem&) {
-             if (auto& application = platform::Platform::current().application)
-                 application->terminate();
+             platform::Platform::current().application->terminate();
          }},
         {"tintScreenEnabled:", &AppDelegate::tintScreenEnabled},
         {"tintColorClicked:", &AppDelegate::tintColorClicked},
@@ -36,6 +35,8 @@ const std::map<std::string, Handler>& actionTable() {
         {"openTolvaneHelp:", &AppDelegate::openTolvaneHelp},
         {"openPrivacyPolicy:", &AppDelegate::openPrivacyPolicy},
         {"rateOnAppStore:", &AppDelegate::rateOnAppStore},
+        {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
+        {"protectPrivacy:", &AppDelegate::protectPrivacy},
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include "platform/linux/DBusDistributedNotifications.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/PathGrants.h"
 #include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/SystemClock.h"
@@ -34,8 +35,10 @@ std::shared_ptr<platform::Platform> makePlatform() {
     namespace lnx = platform::linuxbackend;
     namespace qt = platform::qtbackend;
     auto p = std::make_shared<platform::Platform>();
+    auto users = std::make_shared<lnx::PosixUserDatabase>();
+    p->userDatabase = users;
     p->defaults =
-        std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath());
+        std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath(*users));
     p->modalUI = std::make_shared<qt::QtModalUI>();
     p->statusBar = std::make_shared<qt::QtStatusBar>();
     p->application = std::make_shared<qt::QtApplication>();
@@ -46,15 +49,23 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
-    p->userDatabase = std::make_shared<lnx::PosixUserDatabase>();
     // At login the desktop runs the launcher installed beside the program.
     p->loginItems = std::make_shared<lnx::XdgAutostartLoginItems>(
         lnx::XdgAutostartLoginItems::defaultAutostartFolder(),
         (QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane-launcher"))
             .toStdString());
     p->userNotifications = std::make_shared<lnx::FreedesktopNotifications>();
+    // Cleanups and the uninstaller delete only below folders the user granted.
+    auto grants = std::make_shared<lnx::PathGrants>();
+    grants->setEnforced(true);
+    p->folderGrants = grants;
+    p->mountedVolumes = std::make_shared<lnx::MountInfoVolumes>();
+    p->locations.volumeRoots = lnx::userVolumeRoots();
+    p->locations.consoleUserId = getuid();
+    p->locations.freedesktopLayout = true;
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
-    // effects that need them stay off and every application counts as windowless.
+    // slots keep their do-nothing backends (an empty window list, refused windows and monitors),
+    // so the effects that need them stay off and every application counts as windowless.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto windowServer = std::make_shared<platform::x11::X11WindowServer>();
         if (windowServer->isAvailable())

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,11 +21,10 @@ class UserDatabase;
 class WindowServer;
 class WindowFactory;
 class PointerMonitor;
+class FolderGrants;
+class MountedVolumes;
 class LoginItems;
 class UserNotifications;
-
-std::shared_ptr<LoginItems> makeNoLoginItems();
-std::shared_ptr<UserNotifications> makeNoUserNotifications();
 
 // Fixed places of the file system. The real platform uses the literals; tests point them into
 // temporary folders.
@@ -32,10 +33,22 @@ struct FileSystemLocations {
     // Prefixed to the absolute system paths the program reads ("/private/var/db/receipts/",
     // "/Library/Logs/DiagnosticReports", ...): empty on the real platform.
     std::string systemRoot;
+    // The uninstaller's system folder.
+    std::string privateVarFolder() const { return systemRoot + "/private/var"; }
+    // Mount points at or below these folders are the user's volumes.
+    std::vector<std::string> volumeRoots = {"/Volumes"};
+    // The user at the console, whose per-user Trash on other volumes is cleaned.
+    std::optional<unsigned> consoleUserId;
+    // The cleaners' places: the freedesktop ones on this desktop, else the original system's.
+    bool freedesktopLayout = false;
 };
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
+// Every slot always holds a backend: a new Platform starts with the do-nothing ones of
+// platform/null (and a store kept in memory only), and main() or a test replaces those it can.
 struct Platform {
+    Platform();
+
     std::shared_ptr<UserDefaults> defaults;
     std::shared_ptr<ModalUI> modalUI;
     std::shared_ptr<StatusBar> statusBar;
@@ -50,17 +63,18 @@ struct Platform {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<PointerMonitor> pointer;
-    // Never empty: the do-nothing backends stand in until a real one is chosen.
-    std::shared_ptr<LoginItems> loginItems = makeNoLoginItems();
-    std::shared_ptr<UserNotifications> userNotifications = makeNoUserNotifications();
+    std::shared_ptr<FolderGrants> folderGrants;
+    std::shared_ptr<MountedVolumes> mountedVolumes;
+    std::shared_ptr<LoginItems> loginItems;
+    std::shared_ptr<UserNotifications> userNotifications;
     FileSystemLocations locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";
 
-    // The installed platform. Installing replaces the previous one.
+    // The installed platform; before any install, one of do-nothing backends. Installing
+    // replaces the previous one, and gives any slot left empty its do-nothing backend.
     static Platform& current();
     static void install(std::shared_ptr<Platform> platform);
-    static bool isInstalled();
 };
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,14 +26,5 @@ public:
     virtual void deliver(const UserNotification& notification,
                          std::function<void(const std::string& action)> onAction) = 0;
 };
-
-// Where the desktop shows no notifications: every delivery is dropped.
-class NoUserNotifications : public UserNotifications {
-public:
-    bool isAvailable() const override { return false; }
-    void deliver(const UserNotification&, std::function<void(const std::string&)>) override {}
-};
-
-std::shared_ptr<UserNotifications> makeNoUserNotifications();
 
 } // namespace platform

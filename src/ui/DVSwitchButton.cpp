@@ -1,11 +1,77 @@
 #include "ui/DVSwitchButton.h"
 
-#include "platform/qt/QtPainter.h"
 #include "ui/DVStyleKit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+QColor toQColor(const platform::Color& color) {
+    auto unit = [](double v) {
+        return std::clamp(v, 0.0, 1.0);
+    };
+    return QColor::fromRgbF(float(unit(color.red)), float(unit(color.green)),
+                            float(unit(color.blue)), float(unit(color.alpha)));
+}
+
+// The drawing kit's y-up drawing on the widget's y-down painter.
+class SwitchPainter : public platform::Painter {
+public:
+    SwitchPainter(QPainter& painter, double height) : painter_(painter), height_(height) {
+        painter_.setRenderHint(QPainter::Antialiasing, true);
+        painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    }
+
+    void fillPath(const platform::BezierPath& path, platform::Color color,
+                  platform::WindingRule rule) override {
+        QPainterPath qpath;
+        qpath.setFillRule(rule == platform::WindingRule::EvenOdd ? Qt::OddEvenFill
+                                                                 : Qt::WindingFill);
+        for (const auto& e : path.elements) {
+            switch (e.op) {
+            case platform::BezierPath::Op::Move:
+                qpath.moveTo(flip(e.p));
+                break;
+            case platform::BezierPath::Op::Line:
+                qpath.lineTo(flip(e.p));
+                break;
+            case platform::BezierPath::Op::Curve:
+                qpath.cubicTo(flip(e.c1), flip(e.c2), flip(e.p));
+                break;
+            case platform::BezierPath::Op::Close:
+                qpath.closeSubpath();
+                break;
+            }
+        }
+        painter_.fillPath(qpath, toQColor(color));
+    }
+
+    void drawCenteredText(const std::string& text, platform::Rect rect,
+                          const platform::TextStyle& style) override {
+        painter_.save();
+        QFont font = painter_.font();
+        font.setPixelSize(std::max(1, int(style.fontSize + 0.5)));
+        font.setBold(style.bold);
+        painter_.setFont(font);
+        painter_.setPen(toQColor(style.color));
+        const QRectF box(rect.minX(), height_ - rect.maxY(), rect.size.width, rect.size.height);
+        painter_.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(text));
+        painter_.restore();
+    }
+
+private:
+    QPointF flip(platform::Point p) const { return QPointF(p.x, height_ - p.y); }
+
+    QPainter& painter_;
+    double height_;
+};
+
+} // namespace
 
 DVSwitchButton::DVSwitchButton(QWidget* parent) : QAbstractButton(parent) {
     setUp();
@@ -47,7 +113,7 @@ QSize DVSwitchButton::sizeHint() const {
 
 void DVSwitchButton::paintEvent(QPaintEvent*) {
     QPainter qpainter(this);
-    platform::qtbackend::QtPainter painter(qpainter, height());
+    SwitchPainter painter(qpainter, height());
     DVStyleKit::drawCanvas2WithFrame(painter,
                                      platform::Rect{{0, 0}, {double(width()), double(height())}},
                                      drawingValue(), isEnabled());

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/LinkAddresses.h"
 #include "platform/UserNotifications.h"
+#include "platform/null/NullBackends.h"
 #include "settings/PreferenceKeys.h"
 #include "support/TestPlatform.h"
 
@@ -143,7 +144,7 @@ TEST_F(LinksAndReviewTest, AValueThatIsNotADateIsReplacedWithoutARequest) {
 }
 
 TEST_F(LinksAndReviewTest, WithoutANotificationServerTheScheduleStillRuns) {
-    tp.platform->userNotifications = platform::makeNoUserNotifications();
+    tp.platform->userNotifications = std::make_shared<platform::null::NullUserNotifications>();
     store().setObject(now(), keys::ReviewPromptNextDate);
     tp.clock.advance(day);
     delegate.menuDidClose();

@@ -1,6 +1,5 @@
 #include "platform/qt/QtPainter.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,29 +8,6 @@
 namespace platform::qtbackend {
 
 QtPainter::QtPainter(QPainter& painter, double height) : painter_(painter), height_(height) {}
-
-namespace {
-QColor toQColor(const Color& color) {
-    auto unit = [](double v) {
-        return std::clamp(v, 0.0, 1.0);
-    };
-    return QColor::fromRgbF(unit(color.red), unit(color.green), unit(color.blue),
-                            unit(color.alpha));
-}
-} // namespace
-
-void QtPainter::drawCenteredText(const std::string& text, Rect rect, const TextStyle& style) {
-    painter_.save();
-    painter_.setRenderHint(QPainter::TextAntialiasing, true);
-    QFont font = painter_.font();
-    font.setPixelSize(std::max(1, int(style.fontSize + 0.5)));
-    font.setBold(style.bold);
-    painter_.setFont(font);
-    painter_.setPen(toQColor(style.color));
-    const QRectF box(rect.minX(), height_ - rect.maxY(), rect.size.width, rect.size.height);
-    painter_.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(text));
-    painter_.restore();
-}
 
 void QtPainter::fillPath(const BezierPath& path, Color color, WindingRule rule) {
     auto flip = [this](Point p) {
@@ -57,7 +33,11 @@ void QtPainter::fillPath(const BezierPath& path, Color color, WindingRule rule) 
     }
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing, true);
-    painter_.fillPath(qpath, toQColor(color));
+    auto unit = [](double v) {
+        return std::clamp(v, 0.0, 1.0);
+    };
+    painter_.fillPath(qpath, QColor::fromRgbF(unit(color.red), unit(color.green), unit(color.blue),
+                                              unit(color.alpha)));
     painter_.restore();
 }
 

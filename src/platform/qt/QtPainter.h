@@ -12,7 +12,6 @@ class QtPainter : public platform::Painter {
 public:
     QtPainter(QPainter& painter, double height);
     void fillPath(const BezierPath& path, Color color, WindingRule rule) override;
-    void drawCenteredText(const std::string& text, Rect rect, const TextStyle& style) override;
 
 private:
     QPainter& painter_;
