@@ -117,6 +117,14 @@ void DVSwitchButton::paintEvent(QPaintEvent*) {
     DVStyleKit::drawCanvas2WithFrame(painter,
                                      platform::Rect{{0, 0}, {double(width()), double(height())}},
                                      drawingValue(), isEnabled());
+    // Keyboard users see where the focus is.
+    if (hasFocus() && isEnabled()) {
+        QPen ring(palette().color(QPalette::Highlight), 1.5);
+        qpainter.setPen(ring);
+        qpainter.setBrush(Qt::NoBrush);
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        qpainter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
 }
 
 void DVSwitchButton::beginPress() {
