@@ -5,6 +5,8 @@
 #include "platform/UserDefaults.h"
 #include "settings/DVColor.h"
 
+#include <optional>
+
 namespace effects {
 
 platform::Color colorPaneSeed(const std::string& choice, const platform::Color& custom) {
@@ -15,9 +17,12 @@ platform::Color colorPaneSeed(const std::string& choice, const platform::Color& 
 
 void storeCustomColorChoice(const platform::Color& color, const std::string& choiceKey,
                             const std::string& colorKey) {
-    storeString("Custom Color", choiceKey);
-    platform::Platform::current().defaults->setObject(platform::PlistValue(archiveColor(color)),
-                                                      colorKey);
+    auto& defaults = *platform::Platform::current().defaults;
+    // A drag in the picker sends a change at every step: a choice already stored is not
+    // written again, so each step costs one write of the file, not two.
+    if (defaults.stringForKey(choiceKey) != std::optional<std::string>("Custom Color"))
+        storeString("Custom Color", choiceKey);
+    defaults.setObject(platform::PlistValue(archiveColor(color)), colorKey);
 }
 
 } // namespace effects
