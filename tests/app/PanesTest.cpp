@@ -186,6 +186,31 @@ TEST_F(PanesTest, EachPaneOpensOnceComesForwardAndIsNewAfterClosing) {
     EXPECT_EQ(delegate.openStoryboardWindow("DVUnknownViewController", "Nothing"), nullptr);
 }
 
+TEST_F(PanesTest, TheMenusOwnRowsOpenTheirPanesAndLinks) {
+    platform::MenuItem enable("Enable", "tintScreenEnabled:");
+    delegate.tintScreenEnabled(enable); // the tint submenu's rows are enabled while it is on
+    delegate.buildStatusMenu(false);
+    auto& root = *delegate.mainMenu;
+    for (const char* title :
+         {"Tolvane Help", "Privacy Policy", "Rate on App Store", "Visit Drevalo"}) {
+        SCOPED_TRACE(title);
+        const std::size_t before = tp.workspace.openedURLs.size();
+        ASSERT_NE(root.itemWithTitle(title), nullptr);
+        EXPECT_TRUE(delegate.performAction(*root.itemWithTitle(title)));
+        EXPECT_EQ(tp.workspace.openedURLs.size(), before + 1);
+    }
+    EXPECT_TRUE(delegate.performAction(*root.itemWithTitle("Preferences")));
+    EXPECT_NE(delegate.globalPreferences, nullptr);
+    for (const char* heading : {"Tint Screen", "Focus Mode"}) {
+        SCOPED_TRACE(heading);
+        auto* row = root.itemWithTitle(heading)->submenu->itemWithTitle("Preferences");
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(delegate.performAction(*row));
+    }
+    EXPECT_NE(delegate.tintScreenPreferences, nullptr);
+    EXPECT_NE(delegate.focusModePreferences, nullptr);
+}
+
 TEST_F(PanesTest, TheTaskbarEntryStaysWhileAnyPaneIsOpen) {
     choose("displayPreferences:");
     choose("displayTintScreenPreferences:");
