@@ -38,6 +38,13 @@ protected:
                                       SLOT(notification(QString, QString))));
     }
     void TearDown() override {
+        // The program the launcher started outlives it by design; it must not outlive the test.
+        const pid_t program = ownerPid(programName);
+        if (program > 0 && fs::path(linux_tests::executableOf(program)).filename() == "tolvane") {
+            kill(program, SIGTERM);
+            linux_tests::waitUntil([] { return !linux_tests::busNameHasOwner(programName); },
+                                   std::chrono::seconds(15));
+        }
         listener.reset();
         QDBusConnection::disconnectFromBus("launcher-listener");
     }
@@ -96,9 +103,6 @@ TEST_F(LauncherProtocolTest, StartsTheProgramAndQuitsWhenTheProgramAsks) {
     const pid_t program = ownerPid(programName);
     ASSERT_GT(program, 0);
     EXPECT_EQ(fs::path(linux_tests::executableOf(program)).filename(), "tolvane");
-    kill(program, SIGTERM);
-    EXPECT_TRUE(linux_tests::waitUntil([&] { return !linux_tests::busNameHasOwner(programName); },
-                                       std::chrono::seconds(15)));
 }
 
 TEST_F(LauncherProtocolTest, WaitsForTheQuitRequestOfTheProgramOnly) {
