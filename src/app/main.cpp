@@ -51,7 +51,7 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->workspace = workspace;
     // At login the desktop runs the launcher installed beside the program.
     p->loginItems = std::make_shared<lnx::XdgAutostartLoginItems>(
-        lnx::XdgAutostartLoginItems::defaultAutostartFolder(),
+        lnx::XdgAutostartLoginItems::defaultAutostartFolder(*users),
         (QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane-launcher"))
             .toStdString());
     p->userNotifications = std::make_shared<lnx::FreedesktopNotifications>();

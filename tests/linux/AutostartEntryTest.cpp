@@ -1,6 +1,7 @@
 #include "LinuxTestSupport.h"
 
 #include "platform/linux/XdgAutostartLoginItems.h"
+#include "platform/testing/FixedUserDatabase.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,46 @@ TEST(AutostartEntry, EnablingReplacesWholeAndDisablingRemoves) {
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_FALSE(items.isEnabled(identifier));
     EXPECT_TRUE(fs::exists(dir / "config/autostart/other.desktop")) << "other entries stay";
+}
+
+TEST(AutostartEntry, FolderFollowsTheConfigurationHomeThenTheHomeFolder) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> configHome, home, recordHome;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"configuration home", "/cfg", "/home/a", "/home/b", "/cfg/autostart"},
+        {"relative configuration home is ignored", "cfg", "/home/a", std::nullopt,
+         "/home/a/.config/autostart"},
+        {"home from the environment", std::nullopt, "/home/a/", std::nullopt,
+         "/home/a/.config/autostart"},
+        {"home from the user database", std::nullopt, std::nullopt, "/home/b",
+         "/home/b/.config/autostart"},
+        {"no home at all", std::nullopt, std::nullopt, std::nullopt, ""},
+        {"the root is no home", std::nullopt, "/", std::nullopt, ""},
+    };
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::optional<std::string> keepConfig =
+        savedConfig ? std::optional<std::string>(savedConfig) : std::nullopt;
+    const std::optional<std::string> keepHome =
+        savedHome ? std::optional<std::string>(savedHome) : std::nullopt;
+    auto put = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        put("XDG_CONFIG_HOME", c.configHome);
+        put("HOME", c.home);
+        platform::testing::FixedUserDatabase users(c.recordHome);
+        EXPECT_EQ(XdgAutostartLoginItems::defaultAutostartFolder(users), c.expected);
+    }
+    put("XDG_CONFIG_HOME", keepConfig);
+    put("HOME", keepHome);
 }
 
 TEST(AutostartEntry, RefusesWhatItCannotWriteSafely) {

@@ -27,14 +27,21 @@ bool isPlainName(const std::string& identifier) {
 XdgAutostartLoginItems::XdgAutostartLoginItems(std::string autostartFolder, std::string program)
     : folder_(std::move(autostartFolder)), program_(std::move(program)) {}
 
-std::string XdgAutostartLoginItems::defaultAutostartFolder() {
+std::string XdgAutostartLoginItems::defaultAutostartFolder(const UserDatabase& users) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (isAbsolute(config))
         return std::string(config) + "/autostart";
-    const char* home = std::getenv("HOME");
-    if (isAbsolute(home))
-        return std::string(home) + "/.config/autostart";
-    return {};
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); isAbsolute(variable))
+        home = variable;
+    else if (auto record = users.homeDirectoryOfCurrentUser();
+             record && isAbsolute(record->c_str()))
+        home = *record;
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    if (home.empty() || home == "/")
+        return {};
+    return home + "/.config/autostart";
 }
 
 bool XdgAutostartLoginItems::isAvailable() const {

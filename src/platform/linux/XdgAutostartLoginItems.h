@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/LoginItems.h"
+#include "platform/UserDatabase.h"
 
 #include <string>
 
@@ -12,9 +13,9 @@ class XdgAutostartLoginItems : public platform::LoginItems {
 public:
     XdgAutostartLoginItems(std::string autostartFolder, std::string program);
 
-    // "$XDG_CONFIG_HOME/autostart", falling back to "$HOME/.config/autostart"; empty when
-    // neither is known.
-    static std::string defaultAutostartFolder();
+    // "$XDG_CONFIG_HOME/autostart", falling back to "<home>/.config/autostart" with the home
+    // folder from $HOME or the user database; empty when none is known.
+    static std::string defaultAutostartFolder(const UserDatabase& users);
 
     bool isAvailable() const override;
     bool setEnabled(const std::string& identifier, bool enabled) override;
