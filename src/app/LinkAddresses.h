@@ -11,7 +11,8 @@ std::string makerHomePage();
 std::string helpCentreFaq();
 // The privacy-policy page on the maker's web site.
 std::string privacyPolicy();
-// Where the program is rated: its page in the desktop's software centre.
+// Where the program is rated: its store page, or on the freedesktop layout its page in the
+// desktop's software centre.
 std::string storePage();
 
 // True when address reads as an absolute address: a scheme, a colon and the rest, without

@@ -15,8 +15,14 @@
 #ifndef TOLVANE_HELP_SECTION
 #define TOLVANE_HELP_SECTION "360003141592"
 #endif
-#ifndef TOLVANE_STORE_PAGE
-#define TOLVANE_STORE_PAGE "appstream://com.drevalo.Tolvane"
+#ifndef TOLVANE_STORE_HOST
+#define TOLVANE_STORE_HOST "apps.apple.com"
+#endif
+#ifndef TOLVANE_STORE_ID
+#define TOLVANE_STORE_ID "0000000000"
+#endif
+#ifndef TOLVANE_SOFTWARE_CENTRE_PAGE
+#define TOLVANE_SOFTWARE_CENTRE_PAGE "appstream://com.drevalo.Tolvane"
 #endif
 
 namespace links {
@@ -43,7 +49,11 @@ std::string privacyPolicy() {
 }
 
 std::string storePage() {
-    return TOLVANE_STORE_PAGE;
+    // This desktop rates programs in its software centre, which opens appstream addresses.
+    if (platform::Platform::current().locations.kind == platform::SystemLayout::Kind::Freedesktop)
+        return TOLVANE_SOFTWARE_CENTRE_PAGE;
+    return std::string("macappstore://") + TOLVANE_STORE_HOST + "/app/id" + TOLVANE_STORE_ID +
+           "?mt=12";
 }
 
 bool isParsableAddress(const std::string& address) {

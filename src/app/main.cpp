@@ -35,6 +35,8 @@ std::shared_ptr<platform::Platform> makePlatform() {
     namespace lnx = platform::linuxbackend;
     namespace qt = platform::qtbackend;
     auto p = std::make_shared<platform::Platform>();
+    // This desktop's places: XDG folders and desktop entries.
+    p->locations = platform::SystemLayout::freedesktopFromProcessEnvironment();
     auto users = std::make_shared<lnx::PosixUserDatabase>();
     p->userDatabase = users;
     p->defaults =
@@ -62,7 +64,6 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->mountedVolumes = std::make_shared<lnx::MountInfoVolumes>();
     p->locations.volumeRoots = lnx::userVolumeRoots();
     p->locations.consoleUserId = getuid();
-    p->locations.freedesktopLayout = true;
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
     // slots keep their do-nothing backends (an empty window list, refused windows and monitors),
     // so the effects that need them stay off and every application counts as windowless.

@@ -68,6 +68,19 @@ TEST_F(LinksAndReviewTest, EachLinkRowOpensItsAddressThroughTheDesktop) {
     EXPECT_TRUE(links::helpCentreFaq().starts_with("https://"));
 }
 
+TEST_F(LinksAndReviewTest, TheStorePageFollowsTheSystemLayout) {
+    const std::string store = links::storePage();
+    EXPECT_TRUE(store.starts_with("macappstore://")) << store;
+    EXPECT_NE(store.find("/app/id"), std::string::npos);
+    EXPECT_TRUE(store.ends_with("?mt=12"));
+
+    tp.platform->locations.kind = platform::SystemLayout::Kind::Freedesktop;
+    EXPECT_TRUE(links::storePage().starts_with("appstream://")) << links::storePage();
+    platform::MenuItem row("Rate on App Store", "rateOnAppStore:");
+    ASSERT_TRUE(delegate.performAction(row));
+    EXPECT_EQ(tp.workspace.openedURLs, std::vector<std::string>{links::storePage()});
+}
+
 TEST_F(LinksAndReviewTest, OnlyAddressesThatParseReachTheDesktop) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"https://www.drevalo.com/", true}, {"appstream://com.drevalo.Tolvane", true},
