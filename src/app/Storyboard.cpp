@@ -58,8 +58,9 @@ void PaneController::showInWindow(const std::string& title) {
     // No resizing: the pane keeps the size its layout gives it, grown only where larger fonts
     // need more room.
     view_->setFixedSize(view_->size().expandedTo(view_->minimumSizeHint()));
-    view_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    view_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint);
     view_->setWindowTitle(QString::fromStdString(title));
     view_->show();
 }
