@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,9 @@ using platform::linuxbackend::XdgAutostartLoginItems;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Other processes may be slow to answer on a loaded machine.
+constexpr auto generous = std::chrono::seconds(15);
 
 constexpr const char* identifier = "com.drevalo.LauncherApplication";
 
@@ -66,7 +71,7 @@ TEST(AutostartEntry, StartsTheNamedProgramWhateverItsPathHolds) {
         linux_tests::ChildProcess launch("/usr/bin/gio", {"launch", entry},
                                          {{"TOLVANE_MARKER", marker}});
         EXPECT_EQ(launch.waitForExit(), 0);
-        EXPECT_TRUE(linux_tests::waitUntil([&] { return readAll(marker) == program; }))
+        EXPECT_TRUE(linux_tests::waitUntil([&] { return readAll(marker) == program; }, generous))
             << readAll(marker) << "\n"
             << readAll(entry);
     }

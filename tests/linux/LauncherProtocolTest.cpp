@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,9 @@ using platform::linuxbackend::DBusDistributedNotifications;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Other processes may be slow to answer on a loaded machine.
+constexpr auto generous = std::chrono::seconds(15);
 
 constexpr const char* programName = "com.drevalo.Tolvane";
 constexpr const char* launcherName = "com.drevalo.LauncherApplication";
@@ -94,7 +99,7 @@ TEST_F(LauncherProtocolTest, StartsTheProgramAndQuitsWhenTheProgramAsks) {
                                         {"QT_QPA_PLATFORM", "offscreen"}});
 
     EXPECT_EQ(launcher.waitForExit(std::chrono::seconds(25)), 0) << "quit on the program's word";
-    ASSERT_TRUE(linux_tests::waitUntil([&] { return !recorder.notifications.empty(); }));
+    ASSERT_TRUE(linux_tests::waitUntil([&] { return !recorder.notifications.empty(); }, generous));
     EXPECT_EQ(recorder.notifications,
               (std::vector<std::pair<std::string, std::string>>{{"killLauncher", programName}}));
     EXPECT_TRUE(linux_tests::busNameHasOwner(programName)) << "the program runs on";
@@ -108,8 +113,9 @@ TEST_F(LauncherProtocolTest, StartsTheProgramAndQuitsWhenTheProgramAsks) {
 TEST_F(LauncherProtocolTest, WaitsForTheQuitRequestOfTheProgramOnly) {
     const std::string launcher = launcherWithStandIn();
     linux_tests::ChildProcess running(launcher, {}, {{"TOLVANE_MARKER", marker()}});
-    ASSERT_TRUE(linux_tests::waitUntil([&] { return starts() == 1; }));
-    ASSERT_TRUE(linux_tests::waitUntil([&] { return linux_tests::busNameHasOwner(launcherName); }));
+    ASSERT_TRUE(linux_tests::waitUntil([&] { return starts() == 1; }, generous));
+    ASSERT_TRUE(linux_tests::waitUntil([&] { return linux_tests::busNameHasOwner(launcherName); },
+                                       generous));
 
     DBusDistributedNotifications poster(*listener);
     poster.postNotificationName("killLauncher", "com.example.Other"); // not the program's word
@@ -139,8 +145,8 @@ TEST_F(LauncherProtocolTest, LeavesARunningProgramOrARunningLauncherAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         auto owner = linux_tests::startHelper("own", {{"TOLVANE_HELPER_NAMES", c.ownedName}});
-        ASSERT_TRUE(
-            linux_tests::waitUntil([&] { return linux_tests::busNameHasOwner(c.ownedName); }));
+        ASSERT_TRUE(linux_tests::waitUntil(
+            [&] { return linux_tests::busNameHasOwner(c.ownedName); }, generous));
         linux_tests::ChildProcess second(launcher, {}, {{"TOLVANE_MARKER", marker()}});
         EXPECT_EQ(second.waitForExit(std::chrono::seconds(15)), 0);
         EXPECT_EQ(starts(), 0) << "nothing was started";

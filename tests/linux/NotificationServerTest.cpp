@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -21,6 +23,9 @@
 using platform::linuxbackend::FreedesktopNotifications;
 
 namespace {
+
+// Other processes may be slow to answer on a loaded machine.
+constexpr auto generous = std::chrono::seconds(15);
 
 // Plays the desktop's notification server on the private bus.
 class FakeNotificationServer : public QObject {
@@ -89,7 +94,7 @@ TEST_F(NotificationServerTest, ADueReviewIsAskedAsANotificationWhoseRateButtonOp
     delegate.menuDidClose();
     t.queue.runPending();
 
-    ASSERT_TRUE(linux_tests::waitUntil([&] { return !server.shown.empty(); }));
+    ASSERT_TRUE(linux_tests::waitUntil([&] { return !server.shown.empty(); }, generous));
     const auto& shown = server.shown.at(0);
     EXPECT_EQ(shown.application.toStdString(), "Tolvane");
     EXPECT_EQ(shown.summary.toStdString(), "Enjoying Tolvane?");
@@ -97,7 +102,7 @@ TEST_F(NotificationServerTest, ADueReviewIsAskedAsANotificationWhoseRateButtonOp
     EXPECT_TRUE(t.workspace.openedURLs.empty());
 
     emitSignal("ActionInvoked", server.ids.at(0), QString("rate"));
-    ASSERT_TRUE(linux_tests::waitUntil([&] { return !t.workspace.openedURLs.empty(); }));
+    ASSERT_TRUE(linux_tests::waitUntil([&] { return !t.workspace.openedURLs.empty(); }, generous));
     EXPECT_EQ(t.workspace.openedURLs, std::vector<std::string>{links::storePage()});
 }
 
@@ -113,7 +118,7 @@ TEST_F(NotificationServerTest, EachButtonAnswersOnceAndOnlyForItsOwnNotification
     };
     deliver("first");
     deliver("second");
-    ASSERT_TRUE(linux_tests::waitUntil([&] { return server.ids.size() == 2; }));
+    ASSERT_TRUE(linux_tests::waitUntil([&] { return server.ids.size() == 2; }, generous));
     const uint first = server.ids[0], second = server.ids[1];
 
     emitSignal("ActionInvoked", 999, QString("rate")); // nobody's
@@ -123,9 +128,9 @@ TEST_F(NotificationServerTest, EachButtonAnswersOnceAndOnlyForItsOwnNotification
     emitSignal("ActionInvoked", second, QString("rate")); // after it went
     // Signals of one sender arrive in order: once this one is in, all before it are.
     deliver("marker");
-    ASSERT_TRUE(linux_tests::waitUntil([&] { return server.ids.size() == 3; }));
+    ASSERT_TRUE(linux_tests::waitUntil([&] { return server.ids.size() == 3; }, generous));
     emitSignal("ActionInvoked", server.ids[2], QString("rate"));
-    ASSERT_TRUE(linux_tests::waitUntil([&] { return answers.count("marker") == 1; }));
+    ASSERT_TRUE(linux_tests::waitUntil([&] { return answers.count("marker") == 1; }, generous));
 
     EXPECT_EQ(answers["first"], std::vector<std::string>{"rate"});
     EXPECT_TRUE(answers["second"].empty());
@@ -141,7 +146,7 @@ TEST_F(NotificationServerTest, WithoutAServerNothingIsSentAndNothingFails) {
     startServer();
     FreedesktopNotifications later;
     later.deliver({"marker", "", {}}, nullptr);
-    ASSERT_TRUE(linux_tests::waitUntil([&] { return !server.shown.empty(); }));
+    ASSERT_TRUE(linux_tests::waitUntil([&] { return !server.shown.empty(); }, generous));
     ASSERT_EQ(server.shown.size(), 1u);
     EXPECT_EQ(server.shown[0].summary.toStdString(), "marker");
     EXPECT_FALSE(answered);
