@@ -28,6 +28,13 @@ const std::map<std::string, Handler>& actionTable() {
         {"highlightMouseClicksEnabled:", &AppDelegate::highlightMouseClicksEnabled},
         {"highlightColorClicked:", &AppDelegate::highlightColorClicked},
         {"sizeClicked:", &AppDelegate::sizeClicked},
+        {"displayPreferences:", &AppDelegate::displayPreferences},
+        {"displayFocusModePreferences:", &AppDelegate::displayFocusModePreferences},
+        {"displayTintScreenPreferences:", &AppDelegate::displayTintScreenPreferences},
+        {"visitDrevalo:", &AppDelegate::visitDrevalo},
+        {"openTolvaneHelp:", &AppDelegate::openTolvaneHelp},
+        {"openPrivacyPolicy:", &AppDelegate::openPrivacyPolicy},
+        {"rateOnAppStore:", &AppDelegate::rateOnAppStore},
         {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
         {"protectPrivacy:", &AppDelegate::protectPrivacy},
     };

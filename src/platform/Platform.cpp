@@ -36,6 +36,8 @@ void fillEmptySlots(Platform& p) {
     fill<PointerMonitor, null::NullPointerMonitor>(p.pointer);
     fill<FolderGrants, null::NullFolderGrants>(p.folderGrants);
     fill<MountedVolumes, null::NullMountedVolumes>(p.mountedVolumes);
+    fill<LoginItems, null::NullLoginItems>(p.loginItems);
+    fill<UserNotifications, null::NullUserNotifications>(p.userNotifications);
 }
 
 } // namespace

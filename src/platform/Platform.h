@@ -25,6 +25,8 @@ class WindowFactory;
 class PointerMonitor;
 class FolderGrants;
 class MountedVolumes;
+class LoginItems;
+class UserNotifications;
 
 // The places of the file system; see SystemLayout.h. The old name stays for existing callers.
 using FileSystemLocations = SystemLayout;
@@ -51,6 +53,8 @@ struct Platform {
     std::shared_ptr<PointerMonitor> pointer;
     std::shared_ptr<FolderGrants> folderGrants;
     std::shared_ptr<MountedVolumes> mountedVolumes;
+    std::shared_ptr<LoginItems> loginItems;
+    std::shared_ptr<UserNotifications> userNotifications;
     // Where the program runs: places and tables (the original layout unless main() installs
     // another).
     SystemLayout locations;
