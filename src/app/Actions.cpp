@@ -31,6 +31,13 @@ const std::map<std::string, Handler>& actionTable() {
         {"preventSleepEnabled:", &AppDelegate::preventSleepEnabled},
         {"preventSleepClicked:", &AppDelegate::preventSleepClicked},
         {"startScreenSaver:", &AppDelegate::startScreenSaver},
+        {"displayPreferences:", &AppDelegate::displayPreferences},
+        {"displayFocusModePreferences:", &AppDelegate::displayFocusModePreferences},
+        {"displayTintScreenPreferences:", &AppDelegate::displayTintScreenPreferences},
+        {"visitDrevalo:", &AppDelegate::visitDrevalo},
+        {"openTolvaneHelp:", &AppDelegate::openTolvaneHelp},
+        {"openPrivacyPolicy:", &AppDelegate::openPrivacyPolicy},
+        {"rateOnAppStore:", &AppDelegate::rateOnAppStore},
         {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
         {"protectPrivacy:", &AppDelegate::protectPrivacy},
     };

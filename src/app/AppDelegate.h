@@ -28,6 +28,7 @@ class DVRingView;
 class ViewController;
 class DVFocusModeViewController;
 class DVTintScreenViewController;
+class PaneController;
 
 // The root object: owns the status item, the menu, every feature's settings and live objects.
 // Its operations are defined in the feature folders (effects/TintScreen.cpp defines the tint
@@ -68,6 +69,16 @@ public:
 
     // ---- Links, auxiliary windows and review prompt
     void promptForReviewIfDue();
+    void displayPreferences(platform::MenuItem& sender);
+    void displayFocusModePreferences(platform::MenuItem& sender);
+    void displayTintScreenPreferences(platform::MenuItem& sender);
+    void visitDrevalo(platform::MenuItem& sender);
+    void openTolvaneHelp(platform::MenuItem& sender);
+    void openPrivacyPolicy(platform::MenuItem& sender);
+    void rateOnAppStore(platform::MenuItem& sender);
+    // The pane under identifier in a new titled window; null when there is no such pane.
+    PaneController* openStoryboardWindow(const std::string& identifier, const std::string& title);
+    void openURLString(const std::string& address);
 
     // ---- Tint screen
     void tintScreenEnabled(platform::MenuItem& sender);

@@ -3,12 +3,14 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
 #include "platform/linux/DBusScreenSaver.h"
+#include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PathGrants.h"
 #include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/XdgAutostartLoginItems.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtModalUI.h"
 #include "platform/qt/QtOverlayWindow.h"
@@ -57,6 +59,12 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
+    // At login the desktop runs the launcher installed beside the program.
+    p->loginItems = std::make_shared<lnx::XdgAutostartLoginItems>(
+        lnx::XdgAutostartLoginItems::defaultAutostartFolder(*users),
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane-launcher"))
+            .toStdString());
+    p->userNotifications = std::make_shared<lnx::FreedesktopNotifications>();
     // Cleanups and the uninstaller delete only below folders the user granted.
     auto grants = std::make_shared<lnx::PathGrants>();
     grants->setEnforced(true);

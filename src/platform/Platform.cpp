@@ -37,6 +37,8 @@ void fillEmptySlots(Platform& p) {
     fill<PowerAssertions, null::NullPowerAssertions>(p.powerAssertions);
     fill<FolderGrants, null::NullFolderGrants>(p.folderGrants);
     fill<MountedVolumes, null::NullMountedVolumes>(p.mountedVolumes);
+    fill<LoginItems, null::NullLoginItems>(p.loginItems);
+    fill<UserNotifications, null::NullUserNotifications>(p.userNotifications);
 }
 
 } // namespace

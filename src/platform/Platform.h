@@ -26,6 +26,8 @@ class PointerMonitor;
 class PowerAssertions;
 class FolderGrants;
 class MountedVolumes;
+class LoginItems;
+class UserNotifications;
 
 // The places of the file system; see SystemLayout.h. The old name stays for existing callers.
 using FileSystemLocations = SystemLayout;
@@ -53,6 +55,8 @@ struct Platform {
     std::shared_ptr<PowerAssertions> powerAssertions;
     std::shared_ptr<FolderGrants> folderGrants;
     std::shared_ptr<MountedVolumes> mountedVolumes;
+    std::shared_ptr<LoginItems> loginItems;
+    std::shared_ptr<UserNotifications> userNotifications;
     // Where the program runs: places and tables (the original layout unless main() installs
     // another).
     SystemLayout locations;

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/DistributedNotifications.h"
 #include "platform/FolderGrants.h"
+#include "platform/LoginItems.h"
 #include "platform/ModalUI.h"
 #include "platform/PointerMonitor.h"
 #include "platform/PowerAssertions.h"
@@ -11,6 +12,7 @@
 #include "platform/StatusItem.h"
 #include "platform/Timers.h"
 #include "platform/UserDatabase.h"
+#include "platform/UserNotifications.h"
 #include "platform/Window.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -172,6 +174,21 @@ public:
 class NullMountedVolumes : public MountedVolumes {
 public:
     std::vector<std::string> mountPoints() const override { return {}; }
+};
+
+// No login-item service: nothing is registered, nothing starts at login.
+class NullLoginItems : public LoginItems {
+public:
+    bool isAvailable() const override { return false; }
+    bool setEnabled(const std::string&, bool) override { return false; }
+    bool isEnabled(const std::string&) const override { return false; }
+};
+
+// No notification server: every notification is dropped and no button ever answers.
+class NullUserNotifications : public UserNotifications {
+public:
+    bool isAvailable() const override { return false; }
+    void deliver(const UserNotification&, std::function<void(const std::string&)>) override {}
 };
 
 } // namespace platform::null
