@@ -35,6 +35,9 @@ const std::map<std::string, Handler>& actionTable() {
         {"openTolvaneHelp:", &AppDelegate::openTolvaneHelp},
         {"openPrivacyPolicy:", &AppDelegate::openPrivacyPolicy},
         {"rateOnAppStore:", &AppDelegate::rateOnAppStore},
+        {"preventSleepEnabled:", &AppDelegate::preventSleepEnabled},
+        {"preventSleepClicked:", &AppDelegate::preventSleepClicked},
+        {"startScreenSaver:", &AppDelegate::startScreenSaver},
         {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
         {"protectPrivacy:", &AppDelegate::protectPrivacy},
     };

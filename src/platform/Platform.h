@@ -23,6 +23,7 @@ class UserDatabase;
 class WindowServer;
 class WindowFactory;
 class PointerMonitor;
+class PowerAssertions;
 class FolderGrants;
 class MountedVolumes;
 class LoginItems;
@@ -51,6 +52,7 @@ struct Platform {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<PointerMonitor> pointer;
+    std::shared_ptr<PowerAssertions> powerAssertions;
     std::shared_ptr<FolderGrants> folderGrants;
     std::shared_ptr<MountedVolumes> mountedVolumes;
     std::shared_ptr<LoginItems> loginItems;

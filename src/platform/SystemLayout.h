@@ -104,6 +104,10 @@ struct SystemLayout {
     std::vector<std::string> volumeRoots = {"/Volumes"};
     // The user at the console, whose per-user Trash on other volumes is cleaned.
     std::optional<unsigned> consoleUserId;
+    // The screen saver as an application, started by opening it; absent where the desktop's
+    // screen saver is started through the power backend instead.
+    std::optional<Place> screenSaverApplication =
+        Place{Anchor::Verbatim, "/System/Library/CoreServices/ScreenSaverEngine.app"};
     // The XDG variables and PATH of the session, as the program found them at start.
     std::map<std::string, std::string> environment;
 

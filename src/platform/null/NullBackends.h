@@ -7,6 +7,7 @@
 #include "platform/LoginItems.h"
 #include "platform/ModalUI.h"
 #include "platform/PointerMonitor.h"
+#include "platform/PowerAssertions.h"
 #include "platform/Screens.h"
 #include "platform/StatusItem.h"
 #include "platform/Timers.h"
@@ -50,6 +51,7 @@ public:
     ActivationPolicy activationPolicy() const override { return policy_; }
     void activateIgnoringOtherApps(bool) override {}
     void terminate() override {}
+    void relaunch() override {}
 
 private:
     ActivationPolicy policy_ = ActivationPolicy::Regular;
@@ -154,6 +156,18 @@ public:
     bool isEnforced() const override { return false; }
     bool allows(const std::string&) const override { return true; }
     std::vector<std::string> grantedRoots() const override { return {}; }
+};
+
+// Neither the desktop nor the display server can be asked: nothing is held, nothing starts.
+class NullPowerAssertions : public PowerAssertions {
+public:
+    bool isAvailable() const override { return false; }
+    std::optional<AssertionId> createAssertion(const std::string&, int,
+                                               const std::string&) override {
+        return std::nullopt;
+    }
+    void releaseAssertion(AssertionId) override {}
+    bool startScreenSaver() override { return false; }
 };
 
 // No volumes are mounted.
