@@ -62,7 +62,11 @@ if(TARGET tolvane_tests_package)
     target_compile_definitions(tolvane_tests_package PRIVATE
         TOLVANE_PROGRAM="$<TARGET_FILE:tolvane>" TOLVANE_VERSION="${PROJECT_VERSION}"
         TOLVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" TOLVANE_CMAKE="${CMAKE_COMMAND}")
+    # The test installs the whole build: everything installed must be built first.
     add_dependencies(tolvane_tests_package tolvane tolvane_icons)
+    if(TARGET tolvane-launcher)
+        add_dependencies(tolvane_tests_package tolvane-launcher)
+    endif()
 endif()
 
 set(CPACK_GENERATOR DEB)
