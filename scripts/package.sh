@@ -9,15 +9,20 @@ BUILD_DIR="${BUILD_DIR:-build}"
 cmake --build "$BUILD_DIR" --target tolvane tolvane_icons
 rm -f "$BUILD_DIR"/tolvane_*.deb
 (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
-deb=$(ls "$(pwd)/$BUILD_DIR"/tolvane_*.deb)
+deb=$(cd "$BUILD_DIR" && ls "$(pwd)"/tolvane_*.deb)
 echo "package: $deb ($(stat -c %s "$deb") bytes)"
 
 contents=$(mktemp -d /tmp/tolvane-package-XXXXXX)
 trap 'rm -rf "$contents"' EXIT
+# For tools that talk a lot: their words are shown only when they fail.
+quietly() { "$@" >"$contents/log" 2>&1 || { cat "$contents/log" >&2; return 1; }; }
 dpkg-deb -x "$deb" "$contents"
 desktop-file-validate "$contents/usr/share/applications/com.drevalo.Tolvane.desktop"
 echo "desktop entry: valid"
 appstreamcli validate --no-net "$contents/usr/share/metainfo/com.drevalo.Tolvane.metainfo.xml"
+# The tree as installed: the metadata's desktop entry must be there under the name it gives.
+quietly appstreamcli validate-tree --no-net "$contents"
+echo "installed tree: valid"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "not root: the package was built and validated but not installed"
@@ -28,14 +33,12 @@ if dpkg-query -W -f='${Status}' tolvane 2>/dev/null | grep -q "install ok instal
     exit 1
 fi
 trap 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tolvane >/dev/null 2>&1 || true; rm -rf "$contents"' EXIT
-# apt and dpkg talk a lot; their words are shown only when they fail.
-quietly() { "$@" >"$contents/log" 2>&1 || { cat "$contents/log" >&2; return 1; }; }
 quietly env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb"
 echo "installed with apt"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/tolvane --version)
 echo "installed: $version"
-[ "$version" = "tolvane $(dpkg-deb -f "$deb" Version)" ]
+[ "$version" = "tolvane $(dpkg-deb -f "$deb" Version)" ] || { echo "the installed program has the wrong version" >&2; exit 1; }
 TOLVANE_PROGRAM=/usr/bin/tolvane sh scripts/x11-session.sh sh scripts/demo-in-session.sh --check
 quietly env DEBIAN_FRONTEND=noninteractive apt-get remove -y tolvane
-[ ! -e /usr/bin/tolvane ]
+[ ! -e /usr/bin/tolvane ] || { echo "removing the package left /usr/bin/tolvane behind" >&2; exit 1; }
 echo "installed, started in the tray and removed again"
