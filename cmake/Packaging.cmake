@@ -62,6 +62,7 @@ if(TARGET tolvane_tests_package)
     target_compile_definitions(tolvane_tests_package PRIVATE
         TOLVANE_PROGRAM="$<TARGET_FILE:tolvane>" TOLVANE_VERSION="${PROJECT_VERSION}"
         TOLVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" TOLVANE_CMAKE="${CMAKE_COMMAND}")
+    target_link_libraries(tolvane_tests_package PRIVATE Qt6::Gui Qt6::Svg)
     # The test installs the whole build: everything installed must be built first.
     add_dependencies(tolvane_tests_package tolvane tolvane_icons)
     if(TARGET tolvane-launcher)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -64,6 +66,44 @@ TEST_F(InstalledTree, LaysOutTheProgramAndItsDesktopFilesInTheStandardPlaces) {
                             "symbolic/apps/com.drevalo.Tolvane-symbolic.svg"}) {
         SCOPED_TRACE(svg);
         EXPECT_TRUE(QSvgRenderer(QString::fromStdString(installed(kIcons + svg))).isValid());
+    }
+}
+
+// The keys of a desktop entry's main group.
+std::map<std::string, std::string> desktopEntry(const std::string& path) {
+    std::map<std::string, std::string> keys;
+    std::ifstream in(path);
+    std::string line;
+    bool inMain = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with('['))
+            inMain = line == "[Desktop Entry]";
+        else if (const auto eq = line.find('='); inMain && eq != std::string::npos)
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+TEST_F(InstalledTree, DesktopEntryStartsTheInstalledProgramWithTheInstalledIcon) {
+    auto keys = desktopEntry(installed("share/applications/com.drevalo.Tolvane.desktop"));
+    EXPECT_EQ(keys["Type"], "Application");
+    EXPECT_EQ(keys["Categories"], "Utility;");
+    EXPECT_EQ(keys["StartupNotify"], "false");
+    // The menu lists the program, it does not start it at login.
+    for (const auto& [key, value] : keys)
+        EXPECT_FALSE(key.starts_with("X-GNOME-Autostart")) << key;
+    for (const char* key : {"Exec", "TryExec"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(
+            QFileInfo(QString::fromStdString(installed("bin/" + keys[key]))).isExecutable());
+    }
+    // The theme looks the name up as the file name of each icon.
+    ASSERT_EQ(keys["Icon"], "com.drevalo.Tolvane");
+    for (const std::string icon :
+         {"scalable/apps/com.drevalo.Tolvane.svg", "48x48/apps/com.drevalo.Tolvane.png",
+          "256x256/apps/com.drevalo.Tolvane.png"}) {
+        SCOPED_TRACE(icon);
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(installed(kIcons + icon))));
     }
 }
 
