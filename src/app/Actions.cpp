@@ -16,8 +16,7 @@ const std::map<std::string, Handler>& actionTable() {
     static const std::map<std::string, Handler> table = {
         {"terminate:",
          [](AppDelegate&, platform::MenuItem&) {
-             if (auto& application = platform::Platform::current().application)
-                 application->terminate();
+             platform::Platform::current().application->terminate();
          }},
         {"tintScreenEnabled:", &AppDelegate::tintScreenEnabled},
         {"tintColorClicked:", &AppDelegate::tintColorClicked},

@@ -99,7 +99,7 @@ public:
     void updateRingPosition();
     void buildHighlightMouseClicksMenu(bool startup);
 
-    // ---- Feature headings whose features are not built yet: a plain heading each.
+    // ---- Tools shown as a plain heading each (the title and an empty submenu)
     void buildFreeDiskSpaceMenu();
     void buildProtectPrivacyMenu();
     void buildUninstallMenu();

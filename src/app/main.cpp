@@ -36,8 +36,10 @@ std::shared_ptr<platform::Platform> makePlatform() {
     namespace lnx = platform::linuxbackend;
     namespace qt = platform::qtbackend;
     auto p = std::make_shared<platform::Platform>();
+    auto users = std::make_shared<lnx::PosixUserDatabase>();
+    p->userDatabase = users;
     p->defaults =
-        std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath());
+        std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath(*users));
     p->modalUI = std::make_shared<qt::QtModalUI>();
     p->statusBar = std::make_shared<qt::QtStatusBar>();
     p->application = std::make_shared<qt::QtApplication>();
@@ -48,7 +50,6 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
-    p->userDatabase = std::make_shared<lnx::PosixUserDatabase>();
     // Cleanups and the uninstaller delete only below folders the user granted.
     auto grants = std::make_shared<lnx::PathGrants>();
     grants->setEnforced(true);
@@ -56,7 +57,8 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->mountedVolumes = std::make_shared<lnx::MountInfoVolumes>();
     p->locations.volumeRoots = lnx::userVolumeRoots();
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
-    // effects that need them stay off and every application counts as windowless.
+    // slots keep their do-nothing backends (an empty window list, refused windows and monitors),
+    // so the effects that need them stay off and every application counts as windowless.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto windowServer = std::make_shared<platform::x11::X11WindowServer>();
         if (windowServer->isAvailable())

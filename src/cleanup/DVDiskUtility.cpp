@@ -218,12 +218,8 @@ DVDiskUtility& DVDiskUtility::shared() {
 }
 
 std::string DVDiskUtility::realHomeFolder() const {
-    if (!platform::Platform::isInstalled())
-        return {};
-    const auto& database = platform::Platform::current().userDatabase;
-    if (!database)
-        return {};
-    return database->homeDirectoryOfCurrentUser().value_or(std::string());
+    return platform::Platform::current().userDatabase->homeDirectoryOfCurrentUser().value_or(
+        std::string());
 }
 
 std::string DVDiskUtility::homeRelativePath(const std::string& relative) const {

@@ -37,7 +37,11 @@ struct FileSystemLocations {
 };
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
+// Every slot always holds a backend: a new Platform starts with the do-nothing ones of
+// platform/null (and a store kept in memory only), and main() or a test replaces those it can.
 struct Platform {
+    Platform();
+
     std::shared_ptr<UserDefaults> defaults;
     std::shared_ptr<ModalUI> modalUI;
     std::shared_ptr<StatusBar> statusBar;
@@ -58,10 +62,10 @@ struct Platform {
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";
 
-    // The installed platform. Installing replaces the previous one.
+    // The installed platform; before any install, one of do-nothing backends. Installing
+    // replaces the previous one, and gives any slot left empty its do-nothing backend.
     static Platform& current();
     static void install(std::shared_ptr<Platform> platform);
-    static bool isInstalled();
 };
 
 } // namespace platform

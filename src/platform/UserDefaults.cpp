@@ -1,6 +1,6 @@
 #include "platform/UserDefaults.h"
 
-#include "platform/linux/PosixUserDatabase.h"
+#include "platform/UserDatabase.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,11 +37,11 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string homeFolder() {
+std::string homeFolder(const UserDatabase& users) {
     const char* home = std::getenv("HOME");
     if (isAbsolute(home))
         return home;
-    auto record = linuxbackend::PosixUserDatabase().homeDirectoryOfCurrentUser();
+    auto record = users.homeDirectoryOfCurrentUser();
     return record && isAbsolute(record->c_str()) ? *record : std::string();
 }
 
@@ -125,11 +125,11 @@ UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)
     load();
 }
 
-std::string UserDefaults::defaultFilePath() {
+std::string UserDefaults::defaultFilePath(const UserDatabase& users) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (isAbsolute(config))
         return std::string(config) + "/" + kFileName;
-    std::string home = homeFolder();
+    std::string home = homeFolder(users);
     if (home.empty())
         return {};
     if (home.back() == '/')

@@ -125,8 +125,6 @@ platform::PlistDictionary localizedInfoDictionary(const std::string& bundlePath)
 
 std::optional<std::string>
 DVDiskUtility::bundleIdentifierForApplication(const std::string& nameOrPath) const {
-    if (!platform::Platform::isInstalled() || !platform::Platform::current().workspace)
-        return std::nullopt;
     auto path = platform::Platform::current().workspace->fullPathForApplication(nameOrPath);
     // A path where no bundle opens has no identifier.
     if (!path || !bundleinfo::canOpenBundle(*path))

@@ -56,8 +56,6 @@ DVApplications& DVApplications::shared() {
 }
 
 void DVApplications::reloadApplications() {
-    if (!platform::Platform::isInstalled())
-        return;
     std::string folder = platform::Platform::current().locations.applicationsFolder;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();

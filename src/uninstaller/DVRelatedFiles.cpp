@@ -75,8 +75,7 @@ bool isRealFolder(const std::string& path) {
 }
 
 std::string systemPath(const std::string& path) {
-    std::string root =
-        platform::Platform::isInstalled() ? platform::Platform::current().locations.systemRoot : "";
+    std::string root = platform::Platform::current().locations.systemRoot;
     while (!root.empty() && root.back() == '/')
         root.pop_back();
     return root + path;

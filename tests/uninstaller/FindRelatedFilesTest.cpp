@@ -1,4 +1,5 @@
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "uninstaller/DVRelatedFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ std::vector<std::string> paths(const std::vector<platform::Url>& urls, const std
 // A synthetic home and system root with one related item in each place the search looks,
 // in the order it looks there, and decoys around them.
 struct SyntheticMachine {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     std::string bundle;
     std::vector<std::string> expected;
 
@@ -93,7 +94,7 @@ TEST(FindRelatedFiles, VisitsEveryPlaceInOrder) {
 
 TEST(FindRelatedFiles, WithoutAHomeFolderOnlyTheSystemPlacesAreRead) {
     SyntheticMachine machine;
-    machine.env.users->home.reset();
+    machine.env.userDatabase.home.reset();
     std::vector<std::string> expected;
     for (const auto& path : machine.expected)
         if (path.rfind("home/", 0) != 0)
@@ -102,7 +103,7 @@ TEST(FindRelatedFiles, WithoutAHomeFolderOnlyTheSystemPlacesAreRead) {
 }
 
 TEST(FindRelatedFiles, AnApplicationWithNothingAroundYieldsOnlyItsBundle) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string lonely = writeBundle(env.dir, "Applications/Lonely.app",
                                            {{"CFBundleIdentifier", "org.example.Lonely"}});
     env.dir.writeFile("home/Library/Preferences/com.acme.dt.PaintPro.plist", "");

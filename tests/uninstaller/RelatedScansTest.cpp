@@ -1,4 +1,5 @@
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "uninstaller/DVRelatedFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace {
 using testing_support::TempDir;
 
 // The PaintPro bundle: bundle name and executable "PaintPro", identifier com.acme.dt.PaintPro.
-std::string paintPro(const FilesTestPlatform& env) {
+std::string paintPro(const testing_support::TestPlatform& env) {
     return writeBundle(env.dir, "Applications/PaintPro.app",
                        {{"CFBundleName", "PaintPro"},
                         {"CFBundleExecutable", "PaintPro"},
@@ -32,7 +33,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 }
 
 TEST(RelatedScans, FolderAndLibraryScans) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     struct Case {
         const char* what;
@@ -72,7 +73,7 @@ TEST(RelatedScans, FolderAndLibraryScans) {
 }
 
 TEST(RelatedScans, LibraryScanEndsAtARelatedFolderItCannotRead) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     TempDir t;
     t.makeDir("L/PaintPro-A");
@@ -91,7 +92,7 @@ TEST(RelatedScans, LibraryScanEndsAtARelatedFolderItCannotRead) {
 }
 
 TEST(RelatedScans, ALinkedRelatedFolderIsOfferedAsItselfNeverLookedThrough) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     TempDir t;
     t.writeFile("elsewhere/PaintPro.cfg", "");
@@ -102,7 +103,7 @@ TEST(RelatedScans, ALinkedRelatedFolderIsOfferedAsItselfNeverLookedThrough) {
 }
 
 TEST(RelatedScans, TwoLevels) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     struct Case {
         const char* what;
@@ -138,7 +139,7 @@ TEST(RelatedScans, TwoLevels) {
 }
 
 TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     const std::string folders = "system/private/var/folders/";
     struct Case {
@@ -155,7 +156,7 @@ TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
         {"a first-level entry that is no folder ends the scan", {"xx"}, {}},
     };
     for (const auto& c : cases) {
-        FilesTestPlatform local;
+        testing_support::TestPlatform local;
         for (const auto& f : c.files)
             f.back() == '/' ? (void)local.dir.makeDir(folders + f)
                             : (void)local.dir.writeFile(folders + f, "");
@@ -167,7 +168,7 @@ TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
     }
     // The first folder that cannot be read ends the scan with what it kept before.
     {
-        FilesTestPlatform local;
+        testing_support::TestPlatform local;
         local.dir.writeFile(folders + "xx/user/C/PaintPro.x", "");
         local.dir.makeDir(folders + "xx/user/T");
         local.dir.makeDir(folders + "yy/other");
@@ -178,7 +179,7 @@ TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
         EXPECT_EQ(scanTemporaryItemFolders(paintPro(local)).size(), xxFirst ? 1u : 0u);
     }
     // The user folder is the only one looked at: with two, just the one listed first.
-    FilesTestPlatform local;
+    testing_support::TestPlatform local;
     local.dir.writeFile(folders + "xx/u1/C/PaintPro.1", "");
     local.dir.makeDir(folders + "xx/u1/T");
     local.dir.writeFile(folders + "xx/u2/C/PaintPro.2", "");
@@ -189,7 +190,7 @@ TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
 }
 
 TEST(RelatedScans, HomeDotEntriesAndReceipts) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     for (const char* name : {".paintpro", ".PaintProRC", "paintpro", ".", ".other"})
         if (std::string(name) != ".")
@@ -210,7 +211,7 @@ TEST(RelatedScans, HomeDotEntriesAndReceipts) {
         writeBundle(env.dir, "Applications/Anon.app", {{"CFBundleName", "com"}});
     EXPECT_TRUE(findInstallReceipts(anonymous).empty()) << "no identifier, no receipts";
 
-    env.users->home.reset();
+    env.userDatabase.home.reset();
     EXPECT_TRUE(scanHomeDotEntries(app).empty());
 }
 

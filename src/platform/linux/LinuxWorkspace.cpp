@@ -210,9 +210,7 @@ std::optional<std::string> LinuxWorkspace::fullPathForApplication(const std::str
         return std::nullopt;
     if (name[0] == '/')
         return exists(name) ? std::optional<std::string>(name) : std::nullopt;
-    const std::string folder = Platform::isInstalled()
-                                   ? Platform::current().locations.applicationsFolder
-                                   : FileSystemLocations{}.applicationsFolder;
+    const std::string folder = Platform::current().locations.applicationsFolder;
     for (const std::string& candidate : {folder + "/" + name, folder + "/" + name + ".app"})
         if (exists(candidate))
             return candidate;

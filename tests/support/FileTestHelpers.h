@@ -1,20 +1,12 @@
 #pragma once
 
-#include "platform/Platform.h"
 #include "platform/PropertyList.h"
-#include "platform/SharedInstance.h"
-#include "platform/UserDefaults.h"
-#include "platform/linux/PathGrants.h"
-#include "platform/testing/FixedUserDatabase.h"
-#include "platform/testing/ScriptedWorkspace.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/fs.h>
-#include <memory>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,35 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-// A platform for the file-system tests: a home folder, an applications folder and a system
-// root inside one temporary folder, a scripted workspace and a preferences file of their own.
-struct FilesTestPlatform {
-    testing_support::TempDir dir;
-    std::string home;
-    std::string applications;
-    std::string systemRoot;
-    std::shared_ptr<platform::testing::ScriptedWorkspace> workspace =
-        std::make_shared<platform::testing::ScriptedWorkspace>();
-    std::shared_ptr<platform::testing::FixedUserDatabase> users =
-        std::make_shared<platform::testing::FixedUserDatabase>();
-    std::shared_ptr<platform::Platform> platform = std::make_shared<platform::Platform>();
-
-    FilesTestPlatform() {
-        platform::resetSharedInstancesForTesting();
-        home = dir.makeDir("home");
-        applications = dir.makeDir("Applications");
-        systemRoot = dir.makeDir("system");
-        users->home = home;
-        platform->workspace = workspace;
-        platform->userDatabase = users;
-        platform->defaults = std::make_shared<platform::UserDefaults>(dir / "prefs.plist");
-        platform->locations.applicationsFolder = applications;
-        platform->locations.systemRoot = systemRoot;
-        platform->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
-        platform::Platform::install(platform);
-    }
-    ~FilesTestPlatform() { platform::resetSharedInstancesForTesting(); }
-};
+// Helpers for the tests that work on real files: sizes, presence, bundles, listing order, and
+// marks that make the file system refuse a change.
 
 // The size of the item itself (a link as the link), 0 when it is not there.
 inline std::uint64_t ownSize(const std::string& path) {
