@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
 [ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Everything the package installs must be built (a no-op after scripts/build.sh).
-cmake --build "$BUILD_DIR" >/dev/null
+cmake --build "$BUILD_DIR"
 rm -f "$BUILD_DIR"/tolvane_*.deb
 (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
 deb=$(cd "$BUILD_DIR" && ls "$(pwd)"/tolvane_*.deb)
