@@ -28,6 +28,8 @@ const std::map<std::string, Handler>& actionTable() {
         {"highlightMouseClicksEnabled:", &AppDelegate::highlightMouseClicksEnabled},
         {"highlightColorClicked:", &AppDelegate::highlightColorClicked},
         {"sizeClicked:", &AppDelegate::sizeClicked},
+        {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
+        {"protectPrivacy:", &AppDelegate::protectPrivacy},
     };
     return table;
 }

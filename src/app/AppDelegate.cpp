@@ -33,6 +33,7 @@ AppDelegate::AppDelegate()
       uninstallerModel(DVUninstaller::shared()),
       clearClipboardFormattingModel(DVClearClipboardFormatting::shared()) {
     liveDelegate = this;
+    protectPrivacyModel.detectInstalledBrowsers();
 }
 
 AppDelegate::~AppDelegate() {

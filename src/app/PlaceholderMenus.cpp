@@ -14,14 +14,6 @@ void appendPlainHeading(platform::Menu& menu, const std::string& title) {
 
 } // namespace
 
-void AppDelegate::buildFreeDiskSpaceMenu() {
-    appendPlainHeading(*mainMenu, "Free Disk Space");
-}
-
-void AppDelegate::buildProtectPrivacyMenu() {
-    appendPlainHeading(*mainMenu, "Protect Privacy");
-}
-
 void AppDelegate::buildUninstallMenu() {
     appendPlainHeading(*mainMenu, "Uninstall Applications");
 }

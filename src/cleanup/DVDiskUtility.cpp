@@ -37,6 +37,19 @@ private:
     int fd_;
 };
 
+thread_local platform::ProgressCounters* progress = nullptr;
+
+// Removes one entry of a folder, counting it for the progress window.
+bool removeEntry(int folder, const std::string& name, bool isFolder, std::uint64_t size) {
+    if (::unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0)
+        return false;
+    if (progress) {
+        progress->items.fetch_add(1, std::memory_order_relaxed);
+        progress->bytes.fetch_add(size, std::memory_order_relaxed);
+    }
+    return true;
+}
+
 // Once grants are enforced, nothing is removed outside the folders the user granted.
 bool isGranted(const std::string& path) {
     return platform::Platform::current().folderGrants->allows(path);
@@ -130,9 +143,9 @@ std::uint64_t sizeBelow(int folder, Walk walk = Walk::Measure) {
                     total += sizeBelow(child.get(), walk);
             }
             if (removing)
-                ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+                removeEntry(folder, name, true, sizeAttribute(st));
         } else if (removing) {
-            ::unlinkat(folder, name.c_str(), 0);
+            removeEntry(folder, name, false, sizeAttribute(st));
         }
     }
     return total;
@@ -155,10 +168,10 @@ Outcome measureThenRemove(int folder, const std::string& name, const struct stat
             if (child.valid())
                 out.size = sizeBelow(child.get(), Walk::MeasureAndRemove);
         }
-        out.removed = ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+        out.removed = removeEntry(folder, name, true, sizeAttribute(*st));
     } else {
         out.size = sizeAttribute(*st);
-        out.removed = ::unlinkat(folder, name.c_str(), 0) == 0;
+        out.removed = removeEntry(folder, name, false, out.size);
     }
     return out;
 }
@@ -249,6 +262,30 @@ std::int64_t DVDiskUtility::directorySize(const std::string& path) const {
 bool DVDiskUtility::isDirectory(const std::string& path) const {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+DVDiskUtility::ProgressScope::ProgressScope(platform::ProgressCounters& counters)
+    : previous_(progress) {
+    progress = &counters;
+}
+
+DVDiskUtility::ProgressScope::~ProgressScope() {
+    progress = previous_;
+}
+
+bool DVDiskUtility::isPlainDirectory(const std::string& path) const {
+    struct stat st;
+    return !path.empty() && ::lstat(withoutTrailingSlashes(path).c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+std::optional<std::vector<std::string>>
+DVDiskUtility::contentsOfDirectory(const std::string& path) const {
+    Descriptor folder(openFolder(path));
+    std::vector<std::string> names;
+    if (!folder.valid() || !readNames(folder.get(), names))
+        return std::nullopt;
+    return names;
 }
 
 void DVDiskUtility::deleteItem(const std::string& path) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct FileSystemLocations {
     std::string privateVarFolder() const { return systemRoot + "/private/var"; }
     // Mount points at or below these folders are the user's volumes.
     std::vector<std::string> volumeRoots = {"/Volumes"};
+    // The user at the console, whose per-user Trash on other volumes is cleaned.
+    std::optional<unsigned> consoleUserId;
+    // The cleaners' places: the freedesktop ones on this desktop, else the original system's.
+    bool freedesktopLayout = false;
 };
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.

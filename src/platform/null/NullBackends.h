@@ -27,6 +27,12 @@ public:
     std::optional<std::string> runOpenPanel(const OpenPanelRequest&) override {
         return std::nullopt;
     }
+    // No window to show: the work just runs.
+    void runWithProgress(const std::string&, const std::function<void(ProgressCounters&)>& work,
+                         const std::function<std::string(const ProgressCounters&)>&) override {
+        ProgressCounters counters;
+        work(counters);
+    }
 };
 
 // No tray: every status item has no button, and its menu never shows.
