@@ -36,6 +36,10 @@ const std::map<std::string, Handler>& actionTable() {
 
 } // namespace
 
+bool AppDelegate::hasHandlerForAction(const std::string& action) {
+    return actionTable().contains(action);
+}
+
 bool AppDelegate::performAction(platform::MenuItem& sender) {
     if (sender.action.empty())
         return false;

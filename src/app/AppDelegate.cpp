@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "cleanup/DVDiskUtility.h"
+
 #include "platform/Application.h"
 #include "platform/DistributedNotifications.h"
 #include "platform/Platform.h"
@@ -88,7 +90,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     workspaceObservers.push_back(
         platform.workspace->addWillSleepObserver([this] { onSleepNote(); }));
 
-    systemApps.push_back("/Applications/Xcode.app");
+    for (auto& path :
+         platform.locations.excludedApplications(DVDiskUtility::shared().homeRelativePath("")))
+        systemApps.push_back(std::move(path));
 }
 
 void AppDelegate::statusItemButtonClicked() {

@@ -56,6 +56,8 @@ public:
     // Delivers a menu row's action to its handler, as the platform's action dispatch does.
     // Returns false when the row has no action this program knows.
     bool performAction(platform::MenuItem& sender);
+    // Whether performAction answers rows of this action name.
+    static bool hasHandlerForAction(const std::string& action);
 
     // ---- Links, auxiliary windows and review prompt
     void promptForReviewIfDue();

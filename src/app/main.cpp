@@ -36,6 +36,8 @@ std::shared_ptr<platform::Platform> makePlatform() {
     namespace lnx = platform::linuxbackend;
     namespace qt = platform::qtbackend;
     auto p = std::make_shared<platform::Platform>();
+    // This desktop's places: XDG folders and desktop entries.
+    p->locations = platform::SystemLayout::freedesktopFromProcessEnvironment();
     auto users = std::make_shared<lnx::PosixUserDatabase>();
     p->userDatabase = users;
     p->defaults =

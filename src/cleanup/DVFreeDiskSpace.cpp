@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 
 namespace {
@@ -42,8 +43,7 @@ bool DVFreeDiskSpace::isIntegrityProtectionEnabled(const std::string& message,
         command, home.empty() ? std::nullopt : std::optional<std::string>(home));
     if (!output || output->find("enabled") == std::string::npos)
         return false;
-    if (!alwaysShow &&
-        platform::Platform::current().defaults->boolForKey(keys::SIPStatusAlertSuppression))
+    if (!alwaysShow && settings::store().boolForKey(keys::SIPStatusAlertSuppression))
         return true;
     DVDialog::shared().showAlertWithSuppression(
         "", "OK", message, informativeText,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemLayout.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,22 +26,8 @@ class PointerMonitor;
 class FolderGrants;
 class MountedVolumes;
 
-// Fixed places of the file system. The real platform uses the literals; tests point them into
-// temporary folders.
-struct FileSystemLocations {
-    std::string applicationsFolder = "/Applications";
-    // Prefixed to the absolute system paths the program reads ("/private/var/db/receipts/",
-    // "/Library/Logs/DiagnosticReports", ...): empty on the real platform.
-    std::string systemRoot;
-    // The uninstaller's system folder.
-    std::string privateVarFolder() const { return systemRoot + "/private/var"; }
-    // Mount points at or below these folders are the user's volumes.
-    std::vector<std::string> volumeRoots = {"/Volumes"};
-    // The user at the console, whose per-user Trash on other volumes is cleaned.
-    std::optional<unsigned> consoleUserId;
-    // The cleaners' places: the freedesktop ones on this desktop, else the original system's.
-    bool freedesktopLayout = false;
-};
+// The places of the file system; see SystemLayout.h. The old name stays for existing callers.
+using FileSystemLocations = SystemLayout;
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
 // Every slot always holds a backend: a new Platform starts with the do-nothing ones of
@@ -63,7 +51,9 @@ struct Platform {
     std::shared_ptr<PointerMonitor> pointer;
     std::shared_ptr<FolderGrants> folderGrants;
     std::shared_ptr<MountedVolumes> mountedVolumes;
-    FileSystemLocations locations;
+    // Where the program runs: places and tables (the original layout unless main() installs
+    // another).
+    SystemLayout locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/DirectoryListing.h"
 #include "platform/PropertyList.h"
+#include "platform/Url.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <string>
@@ -46,13 +47,21 @@ inline std::string writeBundle(const testing_support::TempDir& dir, const std::s
 // The names in a folder in the order the file system lists them.
 inline std::vector<std::string> listingOrder(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.emplace_back(e->d_name);
-        ::closedir(d);
-    }
+    for (const auto& entry :
+         platform::listDirectory(folder).value_or(std::vector<platform::DirectoryEntry>{}))
+        names.push_back(entry.name);
     return names;
+}
+
+// The paths of the URLs, relative to base when they lie below it.
+inline std::vector<std::string> relativePaths(const std::vector<platform::Url>& urls,
+                                              const std::string& base) {
+    std::vector<std::string> out;
+    for (const auto& url : urls)
+        out.push_back(url.path().compare(0, base.size() + 1, base + "/") == 0
+                          ? url.path().substr(base.size() + 1)
+                          : url.path());
+    return out;
 }
 
 // Marks a file or folder immutable while it lives: it cannot be removed, renamed or changed,

@@ -6,15 +6,6 @@
 
 namespace {
 
-std::vector<std::string> paths(const std::vector<platform::Url>& urls, const std::string& base) {
-    std::vector<std::string> out;
-    for (const auto& url : urls)
-        out.push_back(url.path().compare(0, base.size() + 1, base + "/") == 0
-                          ? url.path().substr(base.size() + 1)
-                          : url.path());
-    return out;
-}
-
 // A synthetic home and system root with one related item in each place the search looks,
 // in the order it looks there, and decoys around them.
 struct SyntheticMachine {
@@ -88,7 +79,7 @@ struct SyntheticMachine {
 TEST(FindRelatedFiles, VisitsEveryPlaceInOrder) {
     SyntheticMachine machine;
     const auto result = findRelatedFiles(machine.bundle);
-    EXPECT_EQ(paths(result, machine.env.dir.path()), machine.expected);
+    EXPECT_EQ(relativePaths(result, machine.env.dir.path()), machine.expected);
     EXPECT_TRUE(result.front().hasDirectoryPath());
 }
 
@@ -99,7 +90,7 @@ TEST(FindRelatedFiles, WithoutAHomeFolderOnlyTheSystemPlacesAreRead) {
     for (const auto& path : machine.expected)
         if (path.rfind("home/", 0) != 0)
             expected.push_back(path);
-    EXPECT_EQ(paths(findRelatedFiles(machine.bundle), machine.env.dir.path()), expected);
+    EXPECT_EQ(relativePaths(findRelatedFiles(machine.bundle), machine.env.dir.path()), expected);
 }
 
 TEST(FindRelatedFiles, AnApplicationWithNothingAroundYieldsOnlyItsBundle) {
@@ -107,7 +98,7 @@ TEST(FindRelatedFiles, AnApplicationWithNothingAroundYieldsOnlyItsBundle) {
     const std::string lonely = writeBundle(env.dir, "Applications/Lonely.app",
                                            {{"CFBundleIdentifier", "org.example.Lonely"}});
     env.dir.writeFile("home/Library/Preferences/com.acme.dt.PaintPro.plist", "");
-    EXPECT_EQ(paths(findRelatedFiles(lonely), env.dir.path()),
+    EXPECT_EQ(relativePaths(findRelatedFiles(lonely), env.dir.path()),
               std::vector<std::string>{"Applications/Lonely.app"});
 }
 

@@ -18,15 +18,6 @@ std::string paintPro(const testing_support::TestPlatform& env) {
                         {"CFBundleIdentifier", "com.acme.dt.PaintPro"}});
 }
 
-std::vector<std::string> relative(const std::vector<platform::Url>& urls, const std::string& base) {
-    std::vector<std::string> out;
-    for (const auto& url : urls)
-        out.push_back(url.path().compare(0, base.size() + 1, base + "/") == 0
-                          ? url.path().substr(base.size() + 1)
-                          : url.path());
-    return out;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
@@ -63,8 +54,8 @@ TEST(RelatedScans, FolderAndLibraryScans) {
         TempDir t;
         for (const auto& f : c.files)
             f.back() == '/' ? (void)t.makeDir("L/" + f) : (void)t.writeFile("L/" + f, "");
-        EXPECT_EQ(relative(scanLibraryFolder(app, t / "L"), t / "L"), c.library) << c.what;
-        EXPECT_EQ(relative(scanFolder(app, t / "L"), t / "L"), c.folder) << c.what;
+        EXPECT_EQ(relativePaths(scanLibraryFolder(app, t / "L"), t / "L"), c.library) << c.what;
+        EXPECT_EQ(relativePaths(scanFolder(app, t / "L"), t / "L"), c.folder) << c.what;
     }
 
     EXPECT_TRUE(scanFolder(app, t0.path() + "/missing").empty());
@@ -88,7 +79,7 @@ TEST(RelatedScans, LibraryScanEndsAtARelatedFolderItCannotRead) {
             break;
         expected.push_back(name == "PaintPro-A" ? name : "PaintPro-C/PaintPro.cfg");
     }
-    EXPECT_EQ(relative(scanLibraryFolder(app, t / "L"), t / "L"), expected);
+    EXPECT_EQ(relativePaths(scanLibraryFolder(app, t / "L"), t / "L"), expected);
 }
 
 TEST(RelatedScans, ALinkedRelatedFolderIsOfferedAsItselfNeverLookedThrough) {
@@ -98,7 +89,7 @@ TEST(RelatedScans, ALinkedRelatedFolderIsOfferedAsItselfNeverLookedThrough) {
     t.writeFile("elsewhere/PaintPro.cfg", "");
     t.makeSymlink("L/PaintPro-Link", t / "elsewhere");
     t.makeSymlink("L/PaintPro-Dangling", t / "nowhere");
-    EXPECT_EQ(relative(scanLibraryFolder(app, t / "L"), t / "L"),
+    EXPECT_EQ(relativePaths(scanLibraryFolder(app, t / "L"), t / "L"),
               std::vector<std::string>{"PaintPro-Link"});
 }
 
@@ -128,7 +119,7 @@ TEST(RelatedScans, TwoLevels) {
         TempDir t;
         for (const auto& f : c.files)
             f.back() == '/' ? (void)t.makeDir("F/" + f) : (void)t.writeFile("F/" + f, "");
-        EXPECT_EQ(relative(scanTwoLevels(app, t / "F", c.firstMatchOnly), t / "F"), c.kept)
+        EXPECT_EQ(relativePaths(scanTwoLevels(app, t / "F", c.firstMatchOnly), t / "F"), c.kept)
             << c.what;
     }
     // The second level is never listed through a link.
@@ -161,8 +152,8 @@ TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
             f.back() == '/' ? (void)local.dir.makeDir(folders + f)
                             : (void)local.dir.writeFile(folders + f, "");
         const std::string bundle = paintPro(local);
-        EXPECT_EQ(relative(scanTemporaryItemFolders(bundle),
-                           local.dir / folders.substr(0, folders.size() - 1)),
+        EXPECT_EQ(relativePaths(scanTemporaryItemFolders(bundle),
+                                local.dir / folders.substr(0, folders.size() - 1)),
                   c.kept)
             << c.what;
     }
@@ -185,8 +176,9 @@ TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
     local.dir.writeFile(folders + "xx/u2/C/PaintPro.2", "");
     local.dir.makeDir(folders + "xx/u2/T");
     const std::string first = listingOrder(local.dir / (folders + "xx")).front();
-    EXPECT_EQ(relative(scanTemporaryItemFolders(paintPro(local)), local.dir / (folders + "xx")),
-              std::vector<std::string>{first + "/C/PaintPro." + first.substr(1)});
+    EXPECT_EQ(
+        relativePaths(scanTemporaryItemFolders(paintPro(local)), local.dir / (folders + "xx")),
+        std::vector<std::string>{first + "/C/PaintPro." + first.substr(1)});
 }
 
 TEST(RelatedScans, HomeDotEntriesAndReceipts) {
@@ -195,7 +187,7 @@ TEST(RelatedScans, HomeDotEntriesAndReceipts) {
     for (const char* name : {".paintpro", ".PaintProRC", "paintpro", ".", ".other"})
         if (std::string(name) != ".")
             env.dir.writeFile(std::string("home/") + name, "");
-    EXPECT_EQ(sorted(relative(scanHomeDotEntries(app), env.home)),
+    EXPECT_EQ(sorted(relativePaths(scanHomeDotEntries(app), env.home)),
               (std::vector<std::string>{".PaintProRC", ".paintpro"}));
 
     const std::string receipts = "system/private/var/db/receipts/";
@@ -204,7 +196,7 @@ TEST(RelatedScans, HomeDotEntriesAndReceipts) {
           "com.acme.dt.PaintPro.pkg", "com.other.bom"})
         env.dir.writeFile(receipts + name, "");
     EXPECT_EQ(
-        sorted(relative(findInstallReceipts(app), env.dir / "system/private/var/db/receipts")),
+        sorted(relativePaths(findInstallReceipts(app), env.dir / "system/private/var/db/receipts")),
         (std::vector<std::string>{"com.acme.dt.PaintPro.bom", "com.acme.dt.PaintPro.plist"}));
 
     const std::string anonymous =
