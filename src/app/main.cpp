@@ -59,7 +59,6 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->mountedVolumes = std::make_shared<lnx::MountInfoVolumes>();
     p->locations.volumeRoots = lnx::userVolumeRoots();
     p->locations.consoleUserId = getuid();
-    p->locations.freedesktopLayout = true;
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
     // slots keep their do-nothing backends (an empty window list, refused windows and monitors),
     // so the effects that need them stay off and every application counts as windowless.

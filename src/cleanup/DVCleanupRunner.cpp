@@ -19,16 +19,10 @@ std::string replacingUserId(std::string text, const std::string& uid) {
 } // namespace
 
 platform::CleanupTable currentCleanupTable() {
-    const auto& locations = platform::Platform::current().locations;
-    const std::string home = DVDiskUtility::shared().realHomeFolder();
-    const std::string uid = locations.consoleUserId ? std::to_string(*locations.consoleUserId) : "";
-    if (locations.freedesktopLayout)
-        return platform::freedesktopCleanupTable(platform::freedesktopCleanupPlaces(home, uid));
-    platform::CleanupPlaces places;
-    places.home = DVDiskUtility::shared().homeRelativePath("");
+    const auto& layout = platform::Platform::current().locations;
     // Without a console user the volumes' Trash of the first user account is emptied.
-    places.consoleUserId = uid.empty() ? "501" : uid;
-    return platform::originalCleanupTable(places);
+    const std::string uid = layout.consoleUserId ? std::to_string(*layout.consoleUserId) : "501";
+    return platform::cleanupTable(layout, DVDiskUtility::shared().realHomeFolder(), uid);
 }
 
 std::int64_t runCleaner(const std::string& cleaner) {

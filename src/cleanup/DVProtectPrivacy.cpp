@@ -2,7 +2,7 @@
 
 #include "cleanup/DVCleanupRunner.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/CleanupTargets.h"
+#include "platform/ApplicationEntries.h"
 #include "platform/Platform.h"
 #include "platform/Url.h"
 
@@ -32,11 +32,12 @@ void scanForBundles(const std::string& folder, const std::function<void(const st
 
 void DVProtectPrivacy::detectInstalledBrowsers() {
     const auto& locations = platform::Platform::current().locations;
-    if (locations.freedesktopLayout) {
+    if (locations.applicationFormat == platform::ApplicationFormat::DesktopEntries) {
         const std::string home = DVDiskUtility::shared().realHomeFolder();
         isFirefoxPresent =
-            platform::hasDesktopEntry({"firefox", "firefox-esr", "org.mozilla.firefox"}, home);
-        isChromePresent = platform::hasDesktopEntry({"google-chrome", "com.google.Chrome"}, home);
+            platform::isKnownApplicationInstalled(locations, "org.mozilla.firefox", home);
+        isChromePresent =
+            platform::isKnownApplicationInstalled(locations, "com.google.Chrome", home);
         return;
     }
     if (locations.applicationsFolder.empty())

@@ -1,10 +1,9 @@
 #include "platform/ApplicationEntries.h"
 
 #include "platform/DesktopEntry.h"
+#include "platform/DirectoryListing.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,29 +23,12 @@ struct Listed {
 // The direct entries of a folder, "." and ".." left out. The folder itself may be reached
 // through a link (a data folder often is); nothing below it is.
 bool listFolder(const std::string& path, bool throughLink, std::vector<Listed>& out) {
-    if (path.empty())
+    const auto entries = listDirectory(path, throughLink ? DirectoryListing::Links::Follow
+                                                         : DirectoryListing::Links::DoNotFollow);
+    if (!entries)
         return false;
-    int fd =
-        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    while (dirent* d = ::readdir(dir)) {
-        const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        Listed entry{n, d->d_type == DT_DIR};
-        if (d->d_type == DT_UNKNOWN) {
-            struct stat st;
-            entry.isFolder = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        out.push_back(std::move(entry));
-    }
-    ::closedir(dir);
+    for (const auto& entry : *entries)
+        out.push_back(Listed{entry.name, entry.isFolder()});
     return true;
 }
 
@@ -69,7 +51,7 @@ void collectEntries(const std::string& folder, const std::string& relative, int 
     }
 }
 
-// Part 7.1's scan of bundles: depth-first, hidden entries skipped, bundles not entered, links
+// The scan of bundles: depth-first, hidden entries skipped, bundles not entered, links
 // never entered.
 void collectBundles(const std::string& folder, std::vector<Url>& out) {
     std::vector<Listed> entries;

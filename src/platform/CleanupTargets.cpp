@@ -1,10 +1,7 @@
 #include "platform/CleanupTargets.h"
 
 #include "platform/PathText.h"
-#include "platform/PlainFile.h"
 
-#include <cstdlib>
-#include <sys/stat.h>
 #include <utility>
 
 namespace platform {
@@ -81,45 +78,6 @@ std::string usablePlace(const std::string& path, const std::string& home) {
     return place;
 }
 
-std::string xdgFolder(const char* variable, const std::string& home, const std::string& fallback) {
-    const char* value = std::getenv(variable);
-    if (value && value[0] == '/')
-        return usablePlace(value, home);
-    return usablePlace(home + fallback, home);
-}
-
-// XDG_DOWNLOAD_DIR from user-dirs.dirs: "$HOME/..." or an absolute path, in double quotes.
-std::string downloadFolder(const std::string& configHome, const std::string& home) {
-    const std::string fallback = usablePlace(home + "/Downloads", home);
-    if (configHome.empty())
-        return fallback;
-    auto text = readPlainFile(configHome + "/user-dirs.dirs", 64 * 1024);
-    if (!text)
-        return fallback;
-    std::string found;
-    std::size_t start = 0;
-    while (start < text->size()) {
-        std::size_t end = text->find('\n', start);
-        if (end == std::string::npos)
-            end = text->size();
-        std::string line = text->substr(start, end - start);
-        start = end + 1;
-        const std::string key = "XDG_DOWNLOAD_DIR=\"";
-        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"')
-            continue;
-        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0)
-            value = home + value.substr(5);
-        else if (value.empty() || value.front() != '/')
-            continue;
-        found = value;
-    }
-    if (found.empty())
-        return fallback;
-    // "$HOME" alone switches the folder off: there is then no download folder to clean.
-    return usablePlace(found, home);
-}
-
 } // namespace
 
 CleanupTarget CleanupTable::target(const std::string& cleaner) const {
@@ -127,20 +85,6 @@ CleanupTarget CleanupTable::target(const std::string& cleaner) const {
         if (t.cleaner == cleaner)
             return t;
     return CleanupTarget{cleaner, false, {}};
-}
-
-CleanupPlaces freedesktopCleanupPlaces(const std::string& home, const std::string& consoleUserId) {
-    CleanupPlaces places;
-    places.consoleUserId = consoleUserId;
-    const std::string h = standardizedPath(home);
-    if (h.empty() || h.front() != '/' || h == "/")
-        return places;
-    places.home = h;
-    places.cacheHome = xdgFolder("XDG_CACHE_HOME", h, "/.cache");
-    places.configHome = xdgFolder("XDG_CONFIG_HOME", h, "/.config");
-    places.dataHome = xdgFolder("XDG_DATA_HOME", h, "/.local/share");
-    places.downloads = downloadFolder(places.configHome, h);
-    return places;
 }
 
 CleanupTable originalCleanupTable(const CleanupPlaces& places) {
@@ -278,34 +222,22 @@ CleanupTable freedesktopCleanupTable(const CleanupPlaces& p) {
     return table;
 }
 
-bool hasDesktopEntry(const std::vector<std::string>& desktopIds, const std::string& home) {
-    std::vector<std::string> folders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/')
-        folders.push_back(dataHome);
-    else if (!home.empty() && home.front() == '/')
-        folders.push_back(home + "/.local/share");
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && dir.front() == '/')
-            folders.push_back(dir);
-        start = end + 1;
-    }
-    for (const auto& folder : folders) {
-        for (const auto& id : desktopIds) {
-            struct stat st;
-            const std::string entry = folder + "/applications/" + id + ".desktop";
-            if (::stat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                return true;
-        }
-    }
-    return false;
+CleanupTable cleanupTable(const SystemLayout& layout, const std::string& home,
+                          const std::string& consoleUserId) {
+    CleanupPlaces places;
+    places.consoleUserId = consoleUserId;
+    const std::string h = standardizedPath(home);
+    if (h.empty() || h.front() != '/' || h == "/")
+        return layout.kind == SystemLayout::Kind::Freedesktop ? freedesktopCleanupTable(places)
+                                                              : originalCleanupTable(places);
+    places.home = h;
+    if (layout.kind != SystemLayout::Kind::Freedesktop)
+        return originalCleanupTable(places);
+    places.cacheHome = usablePlace(layout.resolve({Anchor::CacheHome, ""}, h), h);
+    places.configHome = usablePlace(layout.resolve({Anchor::ConfigHome, ""}, h), h);
+    places.dataHome = usablePlace(layout.resolve({Anchor::DataHome, ""}, h), h);
+    places.downloads = usablePlace(layout.resolve({Anchor::Downloads, ""}, h), h);
+    return freedesktopCleanupTable(places);
 }
 
 } // namespace platform

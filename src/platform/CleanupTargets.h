@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemLayout.h"
+
 #include <string>
 #include <vector>
 
@@ -67,13 +69,9 @@ CleanupTable originalCleanupTable(const CleanupPlaces& places);
 // Their counterparts on a freedesktop system (XDG folders, the freedesktop Trash).
 CleanupTable freedesktopCleanupTable(const CleanupPlaces& places);
 
-// The XDG places for a home folder: the base folders from the environment when absolute, else
-// their defaults below the home; the download folder from "$XDG_CONFIG_HOME/user-dirs.dirs",
-// else "<home>/Downloads". Every place is empty when the home folder is not absolute.
-CleanupPlaces freedesktopCleanupPlaces(const std::string& home, const std::string& consoleUserId);
-
-// True when one of the desktop-file ids ("firefox" for "firefox.desktop") is installed in
-// $XDG_DATA_HOME/applications or a $XDG_DATA_DIRS applications folder.
-bool hasDesktopEntry(const std::vector<std::string>& desktopIds, const std::string& home);
+// The cleaners of the layout for a home folder and console user. A place that would be the
+// root, the home folder itself or a folder above it is left out, so no cleaner empties those.
+CleanupTable cleanupTable(const SystemLayout& layout, const std::string& home,
+                          const std::string& consoleUserId);
 
 } // namespace platform

@@ -149,7 +149,6 @@ SystemLayout SystemLayout::original(std::string systemRoot) {
 SystemLayout SystemLayout::freedesktop(std::map<std::string, std::string> environment) {
     SystemLayout layout;
     layout.kind = Kind::Freedesktop;
-    layout.freedesktopLayout = true;
     layout.applicationFormat = ApplicationFormat::DesktopEntries;
     layout.applicationsFolder.clear();
     layout.systemApplicationsFolder.clear();

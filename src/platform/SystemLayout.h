@@ -103,9 +103,6 @@ struct SystemLayout {
     std::vector<std::string> volumeRoots = {"/Volumes"};
     // The user at the console, whose per-user Trash on other volumes is cleaned.
     std::optional<unsigned> consoleUserId;
-    // The cleaners' places: the freedesktop ones (set with kind Freedesktop; tests of the
-    // cleaners may set it alone).
-    bool freedesktopLayout = false;
     // The XDG variables and PATH of the session, as the program found them at start.
     std::map<std::string, std::string> environment;
 

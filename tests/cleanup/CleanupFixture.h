@@ -56,11 +56,15 @@ protected:
 
     // The freedesktop layout with its XDG folders inside the fixture home.
     void useFreedesktopLayout() {
-        t.platform->locations.freedesktopLayout = true;
-        setEnvironment("XDG_CACHE_HOME", home + "/.cache");
-        setEnvironment("XDG_CONFIG_HOME", home + "/.config");
-        setEnvironment("XDG_DATA_HOME", home + "/.local/share");
-        setEnvironment("XDG_DATA_DIRS", t.dir.makeDir("usr/share"));
+        auto layout =
+            platform::SystemLayout::freedesktop({{"XDG_CACHE_HOME", home + "/.cache"},
+                                                 {"XDG_CONFIG_HOME", home + "/.config"},
+                                                 {"XDG_DATA_HOME", home + "/.local/share"},
+                                                 {"XDG_DATA_DIRS", t.dir.makeDir("usr/share")}});
+        layout.systemRoot = t.platform->locations.systemRoot;
+        layout.volumeRoots = t.platform->locations.volumeRoots;
+        layout.consoleUserId = t.platform->locations.consoleUserId;
+        t.platform->locations = std::move(layout);
     }
 
     // Chooses a row of a feature's submenu from a freshly built status menu.
