@@ -2,8 +2,8 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
-#include "platform/linux/DBusScreenSaver.h"
 #include "platform/linux/FreedesktopNotifications.h"
+#include "platform/linux/DBusScreenSaver.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PathGrants.h"
 #include "platform/linux/PosixUserDatabase.h"
@@ -23,6 +23,7 @@
 #include "platform/x11/X11WindowServer.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -141,15 +143,75 @@ void raiseOpenFileLimit() {
     }
 }
 
+// Answers --help, --version and mistakes before anything reaches the display, the tray, the
+// single-instance name or the preferences. Returns the exit code when the program should end now.
+std::optional<int> handleCommandLine(int argc, char** argv) {
+    if (argc <= 1)
+        return std::nullopt;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words (-platform xcb, -style Fusion).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Tolvane keeps small everyday tools in one tray menu: free disk space, privacy cleanup,\n"
+        "an application uninstaller, focus dimming, screen tint, hide desktop icons, a ring\n"
+        "around the mouse cursor, prevent sleep, clipboard history and a formatting cleaner."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    // Accepted and left for QApplication to read.
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display",
+                             "style", "stylesheet", "qwindowgeometry", "qwindowicon",
+                             "qwindowtitle", "session", "name", "title"}) {
+        QCommandLineOption qtOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qtOption);
+    }
+    QCommandLineOption reverse(QStringLiteral("reverse"));
+    reverse.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(reverse);
+
+    QString error;
+    if (!parser.parse(arguments))
+        error = parser.errorText();
+    else if (!parser.positionalArguments().isEmpty())
+        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "tolvane: %s\nTry 'tolvane --help' for more information.\n",
+                     qPrintable(error));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        // The usage line names the program as it was started.
+        QCoreApplication core(argc, argv);
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("tolvane %s\n", TOLVANE_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto exitCode = handleCommandLine(argc, argv))
+        return *exitCode;
     // The images live in a static library, whose resources are not registered on their own.
     Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tolvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
-    QApplication::setDesktopFileName(QStringLiteral("tolvane"));
+    QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("com.drevalo.Tolvane"));
     // A tray program lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
