@@ -2,11 +2,15 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
+#include "platform/linux/FreedesktopNotifications.h"
+#include "platform/linux/DBusScreenSaver.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PathGrants.h"
 #include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/SessionBus.h"
+#include "platform/linux/SingleInstance.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/XdgAutostartLoginItems.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtModalUI.h"
 #include "platform/qt/QtOverlayWindow.h"
@@ -15,6 +19,7 @@
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11ScreenSaver.h"
 #include "platform/x11/X11WindowServer.h"
 
 #include <QApplication>
@@ -44,7 +49,11 @@ std::shared_ptr<platform::Platform> makePlatform() {
         std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath(*users));
     p->modalUI = std::make_shared<qt::QtModalUI>();
     p->statusBar = std::make_shared<qt::QtStatusBar>();
-    p->application = std::make_shared<qt::QtApplication>();
+    auto application = std::make_shared<qt::QtApplication>();
+    application->beforeRelaunch = [] {
+        lnx::releaseSingleInstance("com.drevalo.Tolvane");
+    };
+    p->application = application;
     p->timers = std::make_shared<qt::QtTimers>();
     p->mainQueue = std::make_shared<qt::QtMainQueue>();
     p->clock = std::make_shared<lnx::SystemClock>();
@@ -52,6 +61,12 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
+    // At login the desktop runs the launcher installed beside the program.
+    p->loginItems = std::make_shared<lnx::XdgAutostartLoginItems>(
+        lnx::XdgAutostartLoginItems::defaultAutostartFolder(*users),
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane-launcher"))
+            .toStdString());
+    p->userNotifications = std::make_shared<lnx::FreedesktopNotifications>();
     // Cleanups and the uninstaller delete only below folders the user granted.
     auto grants = std::make_shared<lnx::PathGrants>();
     grants->setEnforced(true);
@@ -70,6 +85,12 @@ std::shared_ptr<platform::Platform> makePlatform() {
         if (desktop->isAvailable())
             workspace->setDesktopProvider(desktop);
     }
+    // The desktop's idle time and the X server's are separate clocks: keep both from running out.
+    std::vector<std::shared_ptr<platform::PowerAssertions>> power{
+        std::make_shared<lnx::DBusScreenSaver>()};
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        power.push_back(std::make_shared<platform::x11::X11ScreenSaver>());
+    p->powerAssertions = std::make_shared<platform::PowerAssertionChain>(std::move(power));
     auto windows = std::make_shared<qt::QtWindowFactory>();
     if (windows->isAvailable())
         p->windows = windows;
@@ -194,17 +215,32 @@ int main(int argc, char** argv) {
     // A tray program lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A second start leaves the running program alone.
-    if (!platform::linuxbackend::claimSingleInstance("com.drevalo.Tolvane"))
+    // A second start opens the running program's menu at the pointer, and ends.
+    if (!platform::linuxbackend::claimSingleInstance("com.drevalo.Tolvane")) {
+        if (!platform::linuxbackend::askRunningInstanceToReopen("com.drevalo.Tolvane"))
+            std::fputs("tolvane: already running, and busy: try again in a moment\n", stderr);
         return 0;
+    }
 
     quitOnTerminatingSignals();
     raiseOpenFileLimit();
     platform::Platform::install(makePlatform());
 
     AppDelegate delegate;
+    // A second start during the launch (the welcome alert is up) opens the menu once launched.
+    bool launched = false;
+    bool reopenWhenLaunched = false;
+    platform::linuxbackend::ReopenListener reopen([&] {
+        if (launched)
+            delegate.applicationShouldHandleReopen();
+        else
+            reopenWhenLaunched = true;
+    });
     delegate.applicationDidFinishLaunching();
     if (terminationRequested)
         return 0;
+    launched = true;
+    if (reopenWhenLaunched)
+        delegate.applicationShouldHandleReopen();
     return app.exec();
 }
