@@ -42,9 +42,6 @@ add_custom_command(OUTPUT ${TOLVANE_ICON_PNGS}
     COMMENT "Drawing the application icon at ${TOLVANE_ICON_SIZES} pixels")
 add_custom_target(tolvane_icons ALL DEPENDS ${TOLVANE_ICON_PNGS})
 
-if(TARGET tolvane-launcher)
-    install(TARGETS tolvane-launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 install(FILES resources/${TOLVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TOLVANE_GENERATED}/metainfo/${TOLVANE_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
