@@ -98,6 +98,8 @@ struct SystemLayout {
     std::string systemApplicationsFolder = "/System/Applications";
     // Bundle paths never offered for uninstallation (verbatim; see excludedApplications()).
     std::vector<Place> excludedBundles{{Anchor::Verbatim, "/Applications/Xcode.app"}};
+    // The applications folder inside the home of the bundle format (browser presence).
+    Place homeApplicationsFolder{Anchor::Home, "/Applications"};
     // The system folder the uninstaller reads, granted by the user once.
     Place privateVar{Anchor::System, "/private/var"};
     // Mount points at or below these folders are the user's volumes.
