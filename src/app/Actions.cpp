@@ -29,6 +29,13 @@ const std::map<std::string, Handler>& actionTable() {
         {"highlightMouseClicksEnabled:", &AppDelegate::highlightMouseClicksEnabled},
         {"highlightColorClicked:", &AppDelegate::highlightColorClicked},
         {"sizeClicked:", &AppDelegate::sizeClicked},
+        {"clipboardEnabled:", &AppDelegate::clipboardEnabled},
+        {"clipboardClicked:", &AppDelegate::clipboardClicked},
+        {"clipboardClearAll:", &AppDelegate::clipboardClearAll},
+        {"clipboardApplicationClicked:", &AppDelegate::clipboardApplicationClicked},
+        {"reloadApps:", &AppDelegate::reloadApps},
+        {"autoClearClipboardFormattingEnabled:", &AppDelegate::autoClearClipboardFormattingEnabled},
+        {"clearClipboardFormatting:", &AppDelegate::clearClipboardFormatting},
     };
     return table;
 }

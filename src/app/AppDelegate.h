@@ -104,7 +104,22 @@ public:
     void buildProtectPrivacyMenu();
     void buildUninstallMenu();
     void buildPreventSleepMenu(bool startup);
+
+    // ---- Clipboard monitor and menu
+    void clipboardEnabled(platform::MenuItem& sender);
+    void clipboardClicked(platform::MenuItem& sender);
+    void clipboardClearAll(platform::MenuItem& sender);
+    void clipboardApplicationClicked(platform::MenuItem& sender);
+    void reloadApps(platform::MenuItem& sender);
+    void pollClipboard();
     void buildClipboardMenu(bool startup);
+    static std::string historyRowTitle(const std::string& entry);
+
+    // ---- Clear clipboard formatting
+    void autoClearClipboardFormattingEnabled(platform::MenuItem& sender);
+    void clearClipboardFormatting(platform::MenuItem& sender);
+    void stripClipboardFormatting();
+    void startAutoClearTimer();
     void buildClearFormattingMenu(bool startup);
 
     // ---- Prevent sleep: the sleep and wake observers registered at launch

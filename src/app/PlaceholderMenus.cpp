@@ -29,11 +29,3 @@ void AppDelegate::buildUninstallMenu() {
 void AppDelegate::buildPreventSleepMenu(bool) {
     appendPlainHeading(*mainMenu, "Prevent Sleep");
 }
-
-void AppDelegate::buildClipboardMenu(bool) {
-    appendPlainHeading(*mainMenu, "Clipboard");
-}
-
-void AppDelegate::buildClearFormattingMenu(bool) {
-    appendPlainHeading(*mainMenu, "Clear Clipboard Formatting");
-}
