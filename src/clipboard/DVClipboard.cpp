@@ -116,7 +116,9 @@ void DVClipboard::addToBlacklist(const platform::Url& application) {
     storeBlacklist();
 }
 
-void DVClipboard::removeFromBlacklist(const platform::Url& application) {
+void DVClipboard::removeFromBlacklist(const platform::Url& given) {
+    // The caller may hand in an entry of the blacklist itself, which the removal destroys.
+    const platform::Url application = given;
     const std::string url = application.absoluteString();
     std::erase_if(blacklistedApplicationsSorted,
                   [&](const platform::Url& entry) { return entry.absoluteString() == url; });
