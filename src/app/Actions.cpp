@@ -16,8 +16,7 @@ const std::map<std::string, Handler>& actionTable() {
     static const std::map<std::string, Handler> table = {
         {"terminate:",
          [](AppDelegate&, platform::MenuItem&) {
-             if (auto& application = platform::Platform::current().application)
-                 application->terminate();
+             platform::Platform::current().application->terminate();
          }},
         {"tintScreenEnabled:", &AppDelegate::tintScreenEnabled},
         {"tintColorClicked:", &AppDelegate::tintColorClicked},
@@ -29,6 +28,18 @@ const std::map<std::string, Handler>& actionTable() {
         {"highlightMouseClicksEnabled:", &AppDelegate::highlightMouseClicksEnabled},
         {"highlightColorClicked:", &AppDelegate::highlightColorClicked},
         {"sizeClicked:", &AppDelegate::sizeClicked},
+        {"displayPreferences:", &AppDelegate::displayPreferences},
+        {"displayFocusModePreferences:", &AppDelegate::displayFocusModePreferences},
+        {"displayTintScreenPreferences:", &AppDelegate::displayTintScreenPreferences},
+        {"visitDrevalo:", &AppDelegate::visitDrevalo},
+        {"openTolvaneHelp:", &AppDelegate::openTolvaneHelp},
+        {"openPrivacyPolicy:", &AppDelegate::openPrivacyPolicy},
+        {"rateOnAppStore:", &AppDelegate::rateOnAppStore},
+        {"preventSleepEnabled:", &AppDelegate::preventSleepEnabled},
+        {"preventSleepClicked:", &AppDelegate::preventSleepClicked},
+        {"startScreenSaver:", &AppDelegate::startScreenSaver},
+        {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
+        {"protectPrivacy:", &AppDelegate::protectPrivacy},
         {"clipboardEnabled:", &AppDelegate::clipboardEnabled},
         {"clipboardClicked:", &AppDelegate::clipboardClicked},
         {"clipboardClearAll:", &AppDelegate::clipboardClearAll},
@@ -41,6 +52,10 @@ const std::map<std::string, Handler>& actionTable() {
 }
 
 } // namespace
+
+bool AppDelegate::hasHandlerForAction(const std::string& action) {
+    return actionTable().contains(action);
+}
 
 bool AppDelegate::performAction(platform::MenuItem& sender) {
     if (sender.action.empty())

@@ -1,5 +1,6 @@
 #include "cleanup/DVDiskUtility.h"
 
+#include "platform/FolderGrants.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "platform/TextCase.h"
@@ -36,6 +37,24 @@ private:
     int fd_;
 };
 
+thread_local platform::ProgressCounters* progress = nullptr;
+
+// Removes one entry of a folder, counting it for the progress window.
+bool removeEntry(int folder, const std::string& name, bool isFolder, std::uint64_t size) {
+    if (::unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0)
+        return false;
+    if (progress) {
+        progress->items.fetch_add(1, std::memory_order_relaxed);
+        progress->bytes.fetch_add(size, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+// Once grants are enforced, nothing is removed outside the folders the user granted.
+bool isGranted(const std::string& path) {
+    return platform::Platform::current().folderGrants->allows(path);
+}
+
 // "a/b//" names "a/b": a trailing "/" would make the system follow a link there.
 std::string withoutTrailingSlashes(const std::string& path) {
     std::string p = path;
@@ -58,6 +77,8 @@ bool isFileSystemRoot(const struct stat& st) {
 // A folder to clean: never the root of the file system, however the path spells it ("/",
 // "//", "/.", "/tmp/..").
 int openFolderToClean(const std::string& path) {
+    if (!isGranted(path))
+        return -1;
     int fd = openFolder(path);
     struct stat st;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || isFileSystemRoot(st))) {
@@ -122,9 +143,9 @@ std::uint64_t sizeBelow(int folder, Walk walk = Walk::Measure) {
                     total += sizeBelow(child.get(), walk);
             }
             if (removing)
-                ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+                removeEntry(folder, name, true, sizeAttribute(st));
         } else if (removing) {
-            ::unlinkat(folder, name.c_str(), 0);
+            removeEntry(folder, name, false, sizeAttribute(st));
         }
     }
     return total;
@@ -147,10 +168,10 @@ Outcome measureThenRemove(int folder, const std::string& name, const struct stat
             if (child.valid())
                 out.size = sizeBelow(child.get(), Walk::MeasureAndRemove);
         }
-        out.removed = ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+        out.removed = removeEntry(folder, name, true, sizeAttribute(*st));
     } else {
         out.size = sizeAttribute(*st);
-        out.removed = ::unlinkat(folder, name.c_str(), 0) == 0;
+        out.removed = removeEntry(folder, name, false, out.size);
     }
     return out;
 }
@@ -210,12 +231,8 @@ DVDiskUtility& DVDiskUtility::shared() {
 }
 
 std::string DVDiskUtility::realHomeFolder() const {
-    if (!platform::Platform::isInstalled())
-        return {};
-    const auto& database = platform::Platform::current().userDatabase;
-    if (!database)
-        return {};
-    return database->homeDirectoryOfCurrentUser().value_or(std::string());
+    return platform::Platform::current().userDatabase->homeDirectoryOfCurrentUser().value_or(
+        std::string());
 }
 
 std::string DVDiskUtility::homeRelativePath(const std::string& relative) const {
@@ -247,9 +264,33 @@ bool DVDiskUtility::isDirectory(const std::string& path) const {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+DVDiskUtility::ProgressScope::ProgressScope(platform::ProgressCounters& counters)
+    : previous_(progress) {
+    progress = &counters;
+}
+
+DVDiskUtility::ProgressScope::~ProgressScope() {
+    progress = previous_;
+}
+
+bool DVDiskUtility::isPlainDirectory(const std::string& path) const {
+    struct stat st;
+    return !path.empty() && ::lstat(withoutTrailingSlashes(path).c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+std::optional<std::vector<std::string>>
+DVDiskUtility::contentsOfDirectory(const std::string& path) const {
+    Descriptor folder(openFolder(path));
+    std::vector<std::string> names;
+    if (!folder.valid() || !readNames(folder.get(), names))
+        return std::nullopt;
+    return names;
+}
+
 void DVDiskUtility::deleteItem(const std::string& path) const {
     std::string item = withoutTrailingSlashes(path);
-    if (item.empty() || item.find_first_not_of('/') == std::string::npos)
+    if (item.empty() || item.find_first_not_of('/') == std::string::npos || !isGranted(item))
         return;
     const std::size_t slash = item.rfind('/');
     std::string parent;

@@ -44,8 +44,7 @@ void AppDelegate::pollClipboard() {
         return;
     lastChangeCount = count;
 
-    auto& workspace = platform::Platform::current().workspace;
-    const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+    const auto front = platform::Platform::current().workspace->frontmostApplication();
     if (!front)
         return;
     // An application that no desktop entry describes cannot be on the blacklist, so its copies
@@ -165,7 +164,7 @@ void AppDelegate::buildClipboardMenu(bool startup) {
     clipboardModel.refreshApplications();
     const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
     for (std::size_t i = 0; i < blacklisted.size(); ++i) {
-        platform::MenuItem row(DVClipboard::applicationName(blacklisted[i]),
+        platform::MenuItem row(clipboardModel.applicationName(blacklisted[i]),
                                "clipboardApplicationClicked:");
         row.state = 1;
         row.tag = static_cast<long>(i);
@@ -175,7 +174,7 @@ void AppDelegate::buildClipboardMenu(bool startup) {
         effects::addSeparator(blacklist);
     const auto& selectable = clipboardModel.applicationsSorted;
     for (std::size_t i = 0; i < selectable.size(); ++i) {
-        platform::MenuItem row(DVClipboard::applicationName(selectable[i]),
+        platform::MenuItem row(clipboardModel.applicationName(selectable[i]),
                                "clipboardApplicationClicked:");
         row.tag = static_cast<long>(i);
         row.toolTip = selectable[i].path();

@@ -1,5 +1,7 @@
 #include "clipboard/DVClipboard.h"
 
+#include "cleanup/DVDiskUtility.h"
+#include "platform/ApplicationEntries.h"
 #include "platform/Platform.h"
 #include "platform/TextCase.h"
 #include "platform/UnicodeText.h"
@@ -8,7 +10,6 @@
 #include "uninstaller/DVApplications.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
 #include <utility>
@@ -16,8 +17,6 @@
 namespace {
 
 platform::UserDefaults* store() {
-    if (!platform::Platform::isInstalled())
-        return nullptr;
     return platform::Platform::current().defaults.get();
 }
 
@@ -26,21 +25,10 @@ bool existsAtPath(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-// Where the system's own applications live; absent when there is no such folder.
-std::optional<std::string> systemApplicationsFolder() {
-    if (!platform::Platform::isInstalled())
-        return std::nullopt;
-    const std::string folder =
-        platform::Platform::current().locations.systemRoot + "/System/Applications";
+bool isFolder(const std::string& path) {
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::nullopt;
-    return folder;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 bool pathBegins(const std::string& path, const std::string& prefix) {
     return path.compare(0, prefix.size(), prefix) == 0;
@@ -49,8 +37,7 @@ bool pathBegins(const std::string& path, const std::string& prefix) {
 } // namespace
 
 DVClipboard::DVClipboard() {
-    if (platform::Platform::isInstalled())
-        loadClipboard();
+    loadClipboard();
 }
 
 void DVClipboard::loadClipboard() {
@@ -92,13 +79,16 @@ void DVClipboard::clearClipboardData() {
 }
 
 void DVClipboard::refreshApplications() {
-    const auto folder = systemApplicationsFolder();
-    if (!folder)
+    const auto& layout = platform::Platform::current().locations;
+    const std::string home = DVDiskUtility::shared().homeRelativePath("");
+    // No system applications folder at all: the lists stay as they were.
+    const auto folders = layout.systemApplicationFolders(home);
+    if (std::none_of(folders.begin(), folders.end(), isFolder))
         return;
+    names_.clear();
     blacklistedApplicationsSorted.clear();
     loadBlacklist();
-    systemApplications.clear();
-    scanApplications(*folder);
+    systemApplications = platform::systemApplications(layout, home);
     buildApplicationsSorted();
 }
 
@@ -127,36 +117,20 @@ void DVClipboard::removeFromBlacklist(const platform::Url& given) {
     sortApplications(applicationsSorted);
 }
 
-std::string DVClipboard::applicationName(const platform::Url& application) {
-    return application.lastPathComponent();
-}
-
-void DVClipboard::scanApplications(const std::string& folder) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir)
-        return;
-    std::vector<std::pair<std::string, unsigned char>> entries;
-    while (dirent* entry = ::readdir(dir.get()))
-        if (entry->d_name[0] != '.')
-            entries.emplace_back(entry->d_name, entry->d_type);
-    dir.reset();
-    for (const auto& [name, type] : entries) {
-        const std::string path = folder + "/" + name;
-        if (platform::pathExtension(name) == "app") {
-            struct stat st;
-            const bool isFolder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-            systemApplications.push_back(platform::Url::fileURLWithPath(path, isFolder));
-            continue;
-        }
-        // Links are not entered, so a link loop cannot make the walk endless.
-        bool isRealFolder = type == DT_DIR;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            isRealFolder = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isRealFolder)
-            scanApplications(path);
-    }
+std::string DVClipboard::applicationName(const platform::Url& application) const {
+    const auto& layout = platform::Platform::current().locations;
+    if (layout.applicationFormat == platform::ApplicationFormat::Bundles)
+        return application.lastPathComponent();
+    // An entry shows the name the desktop gives it; each is read once per refresh.
+    if (auto known = names_.find(application.path()); known != names_.end())
+        return known->second;
+    const std::string home = DVDiskUtility::shared().homeRelativePath("");
+    const auto description = platform::describeDesktopApplication(layout, application.path(), home);
+    std::string name = description && description->displayName && !description->displayName->empty()
+                           ? *description->displayName
+                           : application.deletingPathExtension();
+    names_[application.path()] = name;
+    return name;
 }
 
 void DVClipboard::loadBlacklist() {
@@ -184,7 +158,7 @@ void DVClipboard::buildApplicationsSorted() {
     sortApplications(applicationsSorted);
 }
 
-void DVClipboard::sortApplications(std::vector<platform::Url>& list) {
+void DVClipboard::sortApplications(std::vector<platform::Url>& list) const {
     std::vector<std::pair<std::string, platform::Url>> keyed;
     keyed.reserve(list.size());
     for (auto& url : list)

@@ -2,6 +2,7 @@
 
 #include "platform/Url.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +36,9 @@ public:
     void addToBlacklist(const platform::Url& application);
     void removeFromBlacklist(const platform::Url& application);
 
-    // What an application row shows, and what the lists sort by: the bundle's file name.
-    static std::string applicationName(const platform::Url& application);
+    // What an application row shows, and what the lists sort by: the bundle's file name, or
+    // an entry's display name.
+    std::string applicationName(const platform::Url& application) const;
 
     // The stored forms, as property-list values.
     static platform::PlistValue encodeHistory(const std::vector<std::string>& history);
@@ -46,10 +48,12 @@ public:
     decodeApplications(const platform::PlistValue& value);
 
 private:
-    void scanApplications(const std::string& folder);
     void loadBlacklist();
     void buildApplicationsSorted();
-    static void sortApplications(std::vector<platform::Url>& list);
+    void sortApplications(std::vector<platform::Url>& list) const;
     void storeHistory() const;
     void storeBlacklist() const;
+
+    // Display names of entries, by path, read since the last refresh.
+    mutable std::map<std::string, std::string> names_;
 };

@@ -26,15 +26,4 @@ public:
     virtual void setString(const std::string& text) = 0;
 };
 
-// A clipboard that is always empty and never changes: where the platform has none.
-class NoPasteboard : public Pasteboard {
-public:
-    long changeCount() const override { return 0; }
-    std::optional<std::string> string() override { return std::nullopt; }
-    bool hasRichText() override { return false; }
-    bool isMarkedSecret() override { return false; }
-    void clearContents() override {}
-    void setString(const std::string&) override {}
-};
-
 } // namespace platform

@@ -27,8 +27,8 @@ struct AppsFixture : ClipboardFixture {
               "clair.app",
               "E\xCC\x81"
               "clair.app"})
-            t.dir.makeDir("root/System/Applications/" + std::string(bundle));
-        t.dir.writeFile("root/System/Applications/notes.txt", "x");
+            t.dir.makeDir("system/System/Applications/" + std::string(bundle));
+        t.dir.writeFile("system/System/Applications/notes.txt", "x");
         t.dir.makeDir("Applications/Local.app");
         DVApplications::shared().reloadApplications();
     }

@@ -22,7 +22,7 @@ namespace clipboard_tests {
 // system applications folder below the system root and a fresh, empty clipboard.
 struct ClipboardFixture {
     testing_support::TestPlatform t;
-    std::string systemApps = t.dir.makeDir("root/System/Applications");
+    std::string systemApps = t.dir.makeDir("system/System/Applications");
     std::shared_ptr<platform::qtbackend::QtPasteboard> pasteboard;
 
     ClipboardFixture() {

@@ -135,7 +135,7 @@ struct BlacklistMenuFixture : ClipboardFixture {
     std::string sys(const std::string& name) const { return systemApps + "/" + name; }
     BlacklistMenuFixture() {
         for (const char* name : {"Mail.app", "Notes.app", "Paint.app", "Radio.app"})
-            t.dir.makeDir("root/System/Applications/" + std::string(name));
+            t.dir.makeDir("system/System/Applications/" + std::string(name));
         delegate.clipboardModel.addToBlacklist(
             platform::Url::fileURLWithPath(sys("Radio.app"), true));
         delegate.clipboardModel.addToBlacklist(

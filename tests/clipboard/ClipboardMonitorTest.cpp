@@ -21,8 +21,8 @@ platform::RunningApplication application(pid_t pid, std::optional<std::string> b
 // password keeper blacklisted.
 struct MonitorFixture : ClipboardFixture {
     AppDelegate delegate;
-    std::string editor = t.dir.makeDir("root/System/Applications/Editor.app");
-    std::string keeper = t.dir.makeDir("root/System/Applications/Keeper.app");
+    std::string editor = t.dir.makeDir("system/System/Applications/Editor.app");
+    std::string keeper = t.dir.makeDir("system/System/Applications/Keeper.app");
 
     MonitorFixture() {
         t.workspace.applications = {application(100, editor), application(200, keeper),
@@ -57,7 +57,7 @@ TEST(ClipboardMonitor, SwitchingOnStartsTheOneSecondPollAndRecordsNothingAlready
     f.copyText("there before");
     AppDelegate delegate;
     f.t.workspace.applications = {
-        application(1, f.t.dir.makeDir("root/System/Applications/A.app"))};
+        application(1, f.t.dir.makeDir("system/System/Applications/A.app"))};
     f.t.workspace.frontmostIndex = 0;
     delegate.buildStatusMenu(false);
     platform::MenuItem enable =

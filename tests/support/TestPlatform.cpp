@@ -2,6 +2,7 @@
 
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/PathGrants.h"
 
 namespace testing_support {
 
@@ -25,8 +26,11 @@ std::shared_ptr<platform::Platform> buildPlatform(const TempDir& dir) {
     p->windowServer = std::make_shared<platform::testing::ScriptedWindowServer>();
     p->windows = std::make_shared<platform::testing::RecordingWindowFactory>();
     p->pointer = std::make_shared<platform::testing::ScriptedPointerMonitor>();
+    p->powerAssertions = std::make_shared<platform::testing::RecordingPowerAssertions>();
+    p->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
+    p->mountedVolumes = std::make_shared<MountPoints>();
     p->locations.applicationsFolder = dir.makeDir("Applications");
-    p->locations.systemRoot = dir.makeDir("root");
+    p->locations.systemRoot = dir.makeDir("system");
     // Old instances may still read the old platform while they go.
     platform::resetSharedInstancesForTesting();
     platform::Platform::install(p);
@@ -52,8 +56,14 @@ TestPlatform::TestPlatform()
       windowServer(as<platform::testing::ScriptedWindowServer>(platform->windowServer)),
       windows(as<platform::testing::RecordingWindowFactory>(platform->windows)),
       pointer(as<platform::testing::ScriptedPointerMonitor>(platform->pointer)),
+      power(as<platform::testing::RecordingPowerAssertions>(platform->powerAssertions)),
       notifications(as<RecordingNotifications>(platform->distributedNotifications)),
-      screens(as<FixedScreens>(platform->screens)) {}
+      screens(as<FixedScreens>(platform->screens)), grants(*platform->folderGrants),
+      volumes(as<MountPoints>(platform->mountedVolumes)) {}
+
+TestPlatform::~TestPlatform() {
+    platform::resetSharedInstancesForTesting();
+}
 
 void TestPlatform::relaunch() {
     platform::resetSharedInstancesForTesting();

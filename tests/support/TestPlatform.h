@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DistributedNotifications.h"
+#include "platform/FolderGrants.h"
 #include "platform/Platform.h"
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
@@ -8,6 +9,7 @@
 #include "platform/testing/FixedUserDatabase.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/RecordingApplication.h"
+#include "platform/testing/RecordingPowerAssertions.h"
 #include "platform/testing/RecordingWindow.h"
 #include "platform/testing/ScriptedModalUI.h"
 #include "platform/testing/ScriptedPointerMonitor.h"
@@ -49,15 +51,24 @@ public:
     std::optional<platform::Rect> mainScreenFrame() const override { return mainDisplayBounds(); }
 };
 
+// The mount points a test sets, in order.
+class MountPoints : public platform::MountedVolumes {
+public:
+    std::vector<std::string> points;
+    std::vector<std::string> mountPoints() const override { return points; }
+};
+
 // A whole platform for one test, installed on construction:
 // - the preferences store is a real UserDefaults on <dir>/config/com.drevalo.Tolvane.plist;
 // - alerts and panels, timers, the main queue, the clock, the application object, the tray,
-//   the workspace, the user database, the window server, the window factory and the pointer
-//   are the scripted ones of platform/testing, reachable through the references below;
+//   the workspace, the user database, the window server, the window factory, the pointer and
+//   the power assertions are the scripted ones of platform/testing, reachable through the
+//   references below;
 // - the screen is 1280x800; the applications folder is <dir>/Applications and the system root
-//   <dir>/root (both created, empty); the user's home is <dir>/home (created).
+//   <dir>/system (both created, empty); the user's home is <dir>/home (created).
 // Every process-wide instance (settings, catalogue, dialog, ...) is reset first, so shared()
-// creates fresh ones that read this platform's store.
+// creates fresh ones that read this platform's store, and reset again when the test ends.
+// A slot a test wants missing gets the do-nothing backend of platform/null/NullBackends.h.
 //
 //     auto t = testing_support::makeTestPlatform();
 //     t.modal.answerNext({1000, true});
@@ -66,6 +77,7 @@ public:
 //     EXPECT_TRUE(t.platform->defaults->boolForKey("StartMessageAlertSuppression"));
 struct TestPlatform {
     TestPlatform();
+    ~TestPlatform();
     TestPlatform(const TestPlatform&) = delete;
     TestPlatform& operator=(const TestPlatform&) = delete;
 
@@ -88,8 +100,15 @@ struct TestPlatform {
     platform::testing::ScriptedWindowServer& windowServer;
     platform::testing::RecordingWindowFactory& windows;
     platform::testing::ScriptedPointerMonitor& pointer;
+    platform::testing::RecordingPowerAssertions& power;
     RecordingNotifications& notifications;
     FixedScreens& screens;
+    platform::FolderGrants& grants;
+    MountPoints& volumes;
+    // The folders above, as absolute paths.
+    const std::string home = dir / "home";
+    const std::string applications = dir / "Applications";
+    const std::string systemRoot = dir / "system";
 };
 
 // Builds and installs a fresh TestPlatform (guaranteed copy elision: `auto t = make...()`).

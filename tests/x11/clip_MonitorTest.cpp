@@ -26,7 +26,7 @@ struct X11Clipboard {
     testing_support::TestPlatform t;
     std::shared_ptr<platform::Workspace> scripted = t.platform->workspace;
     std::shared_ptr<platform::qtbackend::QtPasteboard> pasteboard;
-    std::string systemApps = t.dir.makeDir("root/System/Applications");
+    std::string systemApps = t.dir.makeDir("system/System/Applications");
     std::unique_ptr<AppDelegate> delegate;
 
     X11Clipboard() {
@@ -164,13 +164,13 @@ TEST(ClipMonitor, ABlacklistedApplicationInFrontAndASecretCopyAreSkipped) {
         GTEST_SKIP() << "needs an X server";
     X11Clipboard x;
     // A fixture application bundle whose program is a copy of this test program.
-    const std::string bundle = x.t.dir.makeDir("root/System/Applications/Vault.app");
-    x.t.dir.writeFile("root/System/Applications/Vault.app/Contents/Info.plist",
+    const std::string bundle = x.t.dir.makeDir("system/System/Applications/Vault.app");
+    x.t.dir.writeFile("system/System/Applications/Vault.app/Contents/Info.plist",
                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                       "<key>CFBundleIdentifier</key><string>org.example.Vault</string>"
                       "<key>CFBundleName</key><string>Vault</string></dict></plist>\n");
     const std::string program =
-        x.t.dir.makeDir("root/System/Applications/Vault.app/Contents/MacOS") + "/vault";
+        x.t.dir.makeDir("system/System/Applications/Vault.app/Contents/MacOS") + "/vault";
     std::filesystem::copy_file(QCoreApplication::applicationFilePath().toStdString(), program);
     char real[PATH_MAX];
     ASSERT_TRUE(::realpath(bundle.c_str(), real));
