@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "clip_Support.h"
 #include "fx_Support.h"
+#include "platform/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/x11/X11Desktop.h"
@@ -73,7 +74,7 @@ struct X11Clipboard {
 
 // A window of another program in front, holding an empty clipboard.
 clip::ClipboardOwner frontWindow(const clip::Forms& forms = {}) {
-    return clip::ClipboardOwner({forms, "clip-front", "", false});
+    return clip::ClipboardOwner({forms, "clip-front", "", "", false});
 }
 
 TEST(ClipMonitor, ACopyByAnotherProgramIsRecordedWithinOnePoll) {
@@ -163,23 +164,25 @@ TEST(ClipMonitor, ABlacklistedApplicationInFrontAndASecretCopyAreSkipped) {
     if (!fx::haveDisplay())
         GTEST_SKIP() << "needs an X server";
     X11Clipboard x;
-    // A fixture application bundle whose program is a copy of this test program.
-    const std::string bundle = x.t.dir.makeDir("system/System/Applications/Vault.app");
-    x.t.dir.writeFile("system/System/Applications/Vault.app/Contents/Info.plist",
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                      "<key>CFBundleIdentifier</key><string>org.example.Vault</string>"
-                      "<key>CFBundleName</key><string>Vault</string></dict></plist>\n");
-    const std::string program =
-        x.t.dir.makeDir("system/System/Applications/Vault.app/Contents/MacOS") + "/vault";
-    std::filesystem::copy_file(QCoreApplication::applicationFilePath().toStdString(), program);
+    // On this desktop an application is a desktop entry; the vault's window is matched to its
+    // entry by its window class.
+    x.t.platform->locations = platform::SystemLayout::freedesktop({});
+    x.t.platform->locations.systemRoot = x.t.systemRoot;
+    const std::string entry =
+        x.t.dir.writeFile("system/usr/share/applications/org.example.Vault.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Vault\n"
+                          "Exec=/usr/bin/vault\nStartupWMClass=TolvaneVault\n");
     char real[PATH_MAX];
-    ASSERT_TRUE(::realpath(bundle.c_str(), real));
-    x.delegate->clipboardModel.addToBlacklist(platform::Url::fileURLWithPath(real, true));
+    ASSERT_TRUE(::realpath(entry.c_str(), real));
+    x.delegate->performAction(
+        *x.menu("Clipboard").itemWithTitle("Blacklist Apps")->submenu->itemWithTitle("Vault"));
+    ASSERT_TRUE(
+        x.delegate->clipboardModel.isBlacklisted(platform::Url::fileURLWithPath(real, false)));
     x.enable();
 
     {
         clip::ClipboardOwner vault(
-            {{{"text/plain", "copied in the vault"}}, "clip-vault", program, false});
+            {{{"text/plain", "copied in the vault"}}, "clip-vault", "TolvaneVault", "", false});
         ASSERT_TRUE(vault.ready());
         ASSERT_TRUE(fx::waitUntil([&] {
             const auto front = x.t.platform->workspace->frontmostApplication();
@@ -218,7 +221,7 @@ TEST(ClipMonitor, AnOwnerThatNeverAnswersCostsOneBoundedWaitAndThePollGoesOn) {
     ASSERT_TRUE(front.ready());
     x.enable();
     long before = x.pasteboard->changeCount();
-    clip::ClipboardOwner hung({{}, "", "", true});
+    clip::ClipboardOwner hung({{}, "", "", "", true});
     ASSERT_TRUE(hung.ready());
     ASSERT_TRUE(x.changedSince(before));
     x.tick();

@@ -79,7 +79,8 @@ void say(const char* line) {
 ClipboardOwner::ClipboardOwner(const Options& options) {
     QStringList env = QProcess::systemEnvironment();
     std::string description = std::string(options.hang ? "hang" : "offer") + "\n" +
-                              hex(options.windowTitle) + "\n" + encodeForms(options.forms);
+                              hex(options.windowTitle) + "\n" + encodeForms(options.forms) + "\n" +
+                              hex(options.windowClass);
     env << QString("%1=%2").arg(ChildVariable, QString::fromStdString(description));
     process_.setEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -170,11 +171,13 @@ TEST(ClipChild, Owner) {
     if (!description)
         GTEST_SKIP() << "only run as a helper clipboard owner";
     std::istringstream in(description);
-    std::string mode, title, forms;
+    std::string mode, title, forms, windowClass;
     std::getline(in, mode);
     std::getline(in, title);
     std::getline(in, forms);
+    std::getline(in, windowClass);
     title = clip::unhex(title);
+    windowClass = clip::unhex(windowClass);
 
     const pid_t parent = getppid();
     if (mode == "hang") {
@@ -204,6 +207,15 @@ TEST(ClipChild, Owner) {
         window->setWindowTitle(QString::fromStdString(title));
         window->setGeometry(200, 200, 320, 200);
         window->show();
+        if (!windowClass.empty()) {
+            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            const std::string value = windowClass + '\0' + windowClass + '\0';
+            xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
+                                static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_CLASS,
+                                XCB_ATOM_STRING, 8, static_cast<uint32_t>(value.size()),
+                                value.data());
+            xcb_flush(x11->connection());
+        }
         window->activateWindow();
         fx::waitUntil([&] { return window->isActiveWindow(); }, 5000);
     }

@@ -22,6 +22,7 @@ public:
     struct Options {
         Forms forms;
         std::string windowTitle; // empty: no window
+        std::string windowClass; // the window's WM_CLASS, when not empty
         std::string executable;  // empty: this program
         bool hang = false;       // owns the clipboard and never answers a request
     };
