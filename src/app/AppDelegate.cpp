@@ -78,6 +78,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
 
+    watchForTray();
     buildStatusMenu(true);
 
     auto launchers = runningApplicationsWithBundleIdentifier(
