@@ -11,7 +11,7 @@ namespace platform::qtbackend {
 
 // Pointer movement, only while a monitor is registered: woken by the X server's raw motion
 // events (every movement of a real device), with a slow look at the pointer that also catches
-// warps, which raw events do not report. Without XInput 2 the look comes at screen rate.
+// warps, which raw events do not report (three times a second). Without XInput 2 the look comes at screen rate.
 // Refuses monitors without a display.
 class QtPointerMonitor : public platform::PointerMonitor {
 public:
@@ -24,7 +24,7 @@ public:
     Point mouseLocation() const override;
 
     // How often the pointer is looked at besides the raw events (ms).
-    static constexpr int FallbackInterval = 250;
+    static constexpr int FallbackInterval = 333;
     static constexpr int PollInterval = 16; // without XInput 2: about one screen refresh
     // Whether raw motion events wake the monitor (for tests and measurements).
     bool hearsRawMotion() const;
