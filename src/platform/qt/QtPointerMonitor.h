@@ -11,8 +11,8 @@ namespace platform::qtbackend {
 
 // Pointer movement, only while a monitor is registered: woken by the X server's raw motion
 // events (every movement of a real device), with a slow look at the pointer that also catches
-// warps, which raw events do not report (three times a second). Without XInput 2 the look comes at screen rate.
-// Refuses monitors without a display.
+// warps, which raw events do not report (three times a second). Without XInput 2 the look comes at
+// screen rate. Refuses monitors without a display.
 class QtPointerMonitor : public platform::PointerMonitor {
 public:
     QtPointerMonitor();
