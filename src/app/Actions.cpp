@@ -30,6 +30,10 @@ const std::map<std::string, Handler>& actionTable() {
         {"sizeClicked:", &AppDelegate::sizeClicked},
         {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
         {"protectPrivacy:", &AppDelegate::protectPrivacy},
+        {"reloadApps:", &AppDelegate::reloadApps},
+        {"openApp:", &AppDelegate::openApp},
+        {"uninstallApp:", &AppDelegate::uninstallApp},
+        {"showUninstalledApp:", &AppDelegate::showUninstalledApp},
     };
     return table;
 }

@@ -13,6 +13,7 @@
 #include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 #include "uninstaller/DVUninstaller.h"
+#include "uninstaller/UninstallerWindow.h"
 
 namespace {
 
@@ -104,7 +105,9 @@ void AppDelegate::statusItemButtonClicked() {
 }
 
 void AppDelegate::restoreAccessoryPolicy() {
-    // An open preferences window keeps the taskbar entry.
+    // An open window keeps the taskbar entry.
+    if (UninstallerRegistries::shared().hasOpenWindows())
+        return;
     if (globalPreferences || focusModePreferences || tintScreenPreferences)
         return;
     auto& application = platform::Platform::current().application;

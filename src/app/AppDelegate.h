@@ -119,8 +119,14 @@ public:
     // Empties the system clipboard.
     void clearSystemClipboard();
 
-    // ---- Tools shown as a plain heading each (the title and an empty submenu)
+    // ---- Uninstall menu and flow
     void buildUninstallMenu();
+    void reloadApps(platform::MenuItem& sender);
+    void openApp(platform::MenuItem& sender);
+    void uninstallApp(platform::MenuItem& sender);
+    void showUninstalledApp(platform::MenuItem& sender);
+
+    // ---- Tools shown as a plain heading each (the title and an empty submenu)
     void buildPreventSleepMenu(bool startup);
     void buildClipboardMenu(bool startup);
     void buildClearFormattingMenu(bool startup);

@@ -14,10 +14,6 @@ void appendPlainHeading(platform::Menu& menu, const std::string& title) {
 
 } // namespace
 
-void AppDelegate::buildUninstallMenu() {
-    appendPlainHeading(*mainMenu, "Uninstall Applications");
-}
-
 void AppDelegate::buildPreventSleepMenu(bool) {
     appendPlainHeading(*mainMenu, "Prevent Sleep");
 }

@@ -2,6 +2,7 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
+#include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PathGrants.h"
 #include "platform/linux/PosixUserDatabase.h"
@@ -54,6 +55,7 @@ std::shared_ptr<platform::Platform> makePlatform() {
     grants->setEnforced(true);
     p->folderGrants = grants;
     p->mountedVolumes = std::make_shared<lnx::MountInfoVolumes>();
+    p->trash = std::make_shared<lnx::FreedesktopTrash>();
     p->locations.volumeRoots = lnx::userVolumeRoots();
     p->locations.consoleUserId = getuid();
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the

@@ -36,6 +36,7 @@ void fillEmptySlots(Platform& p) {
     fill<PointerMonitor, null::NullPointerMonitor>(p.pointer);
     fill<FolderGrants, null::NullFolderGrants>(p.folderGrants);
     fill<MountedVolumes, null::NullMountedVolumes>(p.mountedVolumes);
+    fill<Trash, null::NullTrash>(p.trash);
 }
 
 } // namespace

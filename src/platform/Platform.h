@@ -25,6 +25,7 @@ class WindowFactory;
 class PointerMonitor;
 class FolderGrants;
 class MountedVolumes;
+class Trash;
 
 // The places of the file system; see SystemLayout.h. The old name stays for existing callers.
 using FileSystemLocations = SystemLayout;
@@ -51,11 +52,14 @@ struct Platform {
     std::shared_ptr<PointerMonitor> pointer;
     std::shared_ptr<FolderGrants> folderGrants;
     std::shared_ptr<MountedVolumes> mountedVolumes;
+    std::shared_ptr<Trash> trash;
     // Where the program runs: places and tables (the original layout unless main() installs
     // another).
     SystemLayout locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";
+    // The program's own name, under which it would appear among the applications.
+    std::string bundleName = "Tolvane";
 
     // The installed platform; before any install, one of do-nothing backends. Installing
     // replaces the previous one, and gives any slot left empty its do-nothing backend.

@@ -9,6 +9,7 @@
 #include "platform/Screens.h"
 #include "platform/StatusItem.h"
 #include "platform/Timers.h"
+#include "platform/Trash.h"
 #include "platform/UserDatabase.h"
 #include "platform/Window.h"
 #include "platform/WindowServer.h"
@@ -158,6 +159,12 @@ public:
 class NullMountedVolumes : public MountedVolumes {
 public:
     std::vector<std::string> mountPoints() const override { return {}; }
+};
+
+// There is no Trash: nothing is moved, every move fails.
+class NullTrash : public Trash {
+public:
+    bool trashItem(const std::string&) override { return false; }
 };
 
 } // namespace platform::null
