@@ -168,11 +168,11 @@ void DVUninstallerViewController::buildRelatedFileList() {
     const platform::Url url = *appPath;
     std::weak_ptr<DVUninstallerViewController*> alive = alive_;
     std::shared_ptr<platform::MainQueue> queue = platform::Platform::current().mainQueue;
-    uninstallerwindow::runInBackground([url, alive, queue] {
+    uninstallerwindow::runInBackground([url, alive, queue, closed = closed_] {
         const auto found = findRelatedFiles(url.path());
         auto& registries = UninstallerRegistries::shared();
         auto items = uninstallerwindow::measureFoundItems(
-            found, [&] { return registries.scanningAppURLsContain(url); });
+            found, [&] { return !*closed && registries.scanningAppURLsContain(url); });
         if (!items)
             return;
         std::optional<platform::Url> appName;
@@ -188,7 +188,9 @@ void DVUninstallerViewController::buildRelatedFileList() {
 
 void DVUninstallerViewController::searchDidFinish(
     std::vector<std::shared_ptr<AppRelatedData>> items, std::optional<platform::Url> appName) {
-    if (!appPath || !UninstallerRegistries::shared().scanningAppURLsContain(*appPath))
+    // A closed window shows nothing, even while another window of the same application is open.
+    if (disappeared_ || !appPath ||
+        !UninstallerRegistries::shared().scanningAppURLsContain(*appPath))
         return;
     uninstalledApp->appRelatedData = std::move(items);
     uninstalledApp->appName = appName;
@@ -252,6 +254,7 @@ void DVUninstallerViewController::viewWillAppear() {
 
 void DVUninstallerViewController::viewDidDisappear() {
     disappeared_ = true;
+    *closed_ = true;
     auto& registries = UninstallerRegistries::shared();
     auto& open = registries.openUninstallWindows;
     if (auto found = std::find(open.begin(), open.end(), this); found != open.end()) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,5 +104,7 @@ private:
     // Expires with the controller: a search finishing later finds nobody to tell.
     std::shared_ptr<DVUninstallerViewController*> alive_;
     bool disappeared_ = false;
+    // Set when the window closes; its search stops at the next item.
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
     QPointer<QWidget> preview_;
 };
