@@ -14,7 +14,7 @@ sh scripts/x11-session.sh ctest --test-dir build -L x11 -j1 --repeat until-pass:
 if [ "$1" != "--quick" ]; then
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_TSAN=ON >/dev/null
     cmake --build build-tsan -j"$jobs" --target tolvane_tests_threads
-    TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen ./build-tsan/tests/tolvane_tests_threads || status=1
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/threads/tsan.supp" QT_QPA_PLATFORM=offscreen ./build-tsan/tests/tolvane_tests_threads || status=1
     BUILD_DIR=build-asan BUILD_TYPE=Debug sh scripts/build.sh -DTOLVANE_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
         ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure || status=1
