@@ -79,6 +79,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
 
+    watchForTray();
     buildStatusMenu(true);
 
     auto launchers = runningApplicationsWithBundleIdentifier(

@@ -14,10 +14,6 @@ void appendPlainHeading(platform::Menu& menu, const std::string& title) {
 
 } // namespace
 
-void AppDelegate::buildPreventSleepMenu(bool) {
-    appendPlainHeading(*mainMenu, "Prevent Sleep");
-}
-
 void AppDelegate::buildClipboardMenu(bool) {
     appendPlainHeading(*mainMenu, "Clipboard");
 }
