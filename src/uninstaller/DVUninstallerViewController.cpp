@@ -325,7 +325,12 @@ QWidget* DVUninstallerViewController::tableViewForTableColumn(const QString& ide
     } else if (identifier == "NameID") {
         control = new QLabel(qs(platform::lastPathComponent(path)));
     } else if (identifier == "PathID") {
-        auto* folder = new QLabel(qs(uninstallerwindow::folderText(path)));
+        // Long folders lose their middle, not their end; the tool tip keeps the whole path.
+        const QString text = qs(uninstallerwindow::folderText(path));
+        auto* folder = new QLabel;
+        folder->setText(folder->fontMetrics().elidedText(
+            text, Qt::ElideMiddle, std::max(40, tableView->columnWidth(3) - 14)));
+        folder->setProperty("folderText", text);
         folder->setToolTip(qs(path));
         control = folder;
     } else if (identifier == "SizeID") {
@@ -517,6 +522,9 @@ DVUninstallerViewController* openUninstallerWindow(const platform::Url& appPath,
     controller->setWindowTitle(QString::fromStdString(title));
     // Not resizable: the window keeps the size of its layout.
     controller->setFixedSize(controller->size());
+    controller->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint);
     controller->viewDidLoad();
     controller->viewWillAppear();
     controller->show();

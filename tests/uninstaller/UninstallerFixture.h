@@ -127,6 +127,9 @@ struct UninstallerFixture {
 // The label text or tick state of a cell, as the user sees it.
 inline std::string cellText(DVUninstallerViewController* c, int row, const char* identifier) {
     auto* label = qobject_cast<QLabel*>(c->cellControl(row, identifier));
+    // The folder column may shorten its text to fit; its whole text is kept with it.
+    if (label && label->property("folderText").isValid())
+        return label->property("folderText").toString().toStdString();
     return label ? label->text().toStdString() : std::string("<no label>");
 }
 
