@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <filesystem>
 #include <regex>
@@ -392,6 +394,62 @@ TEST(UninstallerWindow, FolderColumnAndSummaryTexts) {
         }
         EXPECT_EQ(uninstallerwindow::selectionSummary(app), test.text);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Without the desktop's previewer the window previews by itself: pictures drawn, text files'
+// first lines, a folder's entries, anything else its type and size.
+TEST(UninstallerWindow, OwnPreviewFitsTheKindOfFile) {
+    UninstallerFixture f(false);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string image = f.env.dir / "home/Pictures/brush.png";
+    std::filesystem::create_directories(f.env.dir / "home/Pictures");
+    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
+    std::string lines;
+    for (int i = 0; i < 500; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    const std::string text = f.env.dir.writeFile("home/notes.txt", lines);
+    const std::string folder = f.env.dir.makeDir("home/Stuff");
+    f.env.dir.writeFile("home/Stuff/one", "1");
+    f.env.dir.writeFile("home/Stuff/two", "2");
+    const std::string binary = f.env.dir.writeFile("home/blob.bin", std::string("\0\1\2\3", 4));
+
+    auto record = std::make_shared<UninstalledApp>();
+    record->appName = platform::Url::fileURLWithPath(f.env.dir / "Applications/Gone.app", true);
+    for (const auto& path : {image, text, folder, binary}) {
+        auto item = std::make_shared<AppRelatedData>();
+        item->filePath = platform::Url::fileURLWithPath(path);
+        record->appRelatedData.push_back(item);
+    }
+    DVUninstaller::shared().addUninstalledApp(record);
+    auto* h = openUninstallerWindow(*record->appName, true, true, "Gone.app");
+    ASSERT_EQ(h->numberOfRowsInTableView(), 4);
+
+    struct Case {
+        int row;
+        const char* shown;
+    };
+    for (const Case test : {Case{0, "previewImage"}, Case{1, "previewText"},
+                            Case{2, "previewEntries"}, Case{3, "previewFacts"}}) {
+        SCOPED_TRACE(test.shown);
+        qobject_cast<QToolButton*>(h->cellControl(test.row, "QuickLookID"))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(h->previewWindow(), nullptr);
+        EXPECT_NE(h->previewWindow()->findChild<QWidget*>(test.shown), nullptr);
+    }
+    qobject_cast<QToolButton*>(h->cellControl(1, "QuickLookID"))->click();
+    auto* shownText = h->previewWindow()->findChild<QPlainTextEdit*>("previewText");
+    ASSERT_NE(shownText, nullptr);
+    EXPECT_TRUE(shownText->toPlainText().startsWith("line 0\nline 1\n"));
+    EXPECT_EQ(shownText->document()->blockCount(), 200);
+    qobject_cast<QToolButton*>(h->cellControl(2, "QuickLookID"))->click();
+    auto* entries = h->previewWindow()->findChild<QListWidget*>("previewEntries");
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(entries->count(), 2);
 }
 
 } // namespace
