@@ -139,13 +139,26 @@ public:
 
     // ---- Uninstall menu and flow
     void buildUninstallMenu();
-    void reloadApps(platform::MenuItem& sender);
     void openApp(platform::MenuItem& sender);
     void uninstallApp(platform::MenuItem& sender);
     void showUninstalledApp(platform::MenuItem& sender);
+    // "Reload Apps" (reloadApps) is declared with the clipboard menu, which shows the row too.
 
-    // ---- Tools shown as a plain heading each (the title and an empty submenu)
+    // ---- Clipboard monitor and menu
+    void clipboardEnabled(platform::MenuItem& sender);
+    void clipboardClicked(platform::MenuItem& sender);
+    void clipboardClearAll(platform::MenuItem& sender);
+    void clipboardApplicationClicked(platform::MenuItem& sender);
+    void reloadApps(platform::MenuItem& sender);
+    void pollClipboard();
     void buildClipboardMenu(bool startup);
+    static std::string historyRowTitle(const std::string& entry);
+
+    // ---- Clear clipboard formatting
+    void autoClearClipboardFormattingEnabled(platform::MenuItem& sender);
+    void clearClipboardFormatting(platform::MenuItem& sender);
+    void stripClipboardFormatting();
+    void startAutoClearTimer();
     void buildClearFormattingMenu(bool startup);
 
     // ---- Prevent sleep and screen saver

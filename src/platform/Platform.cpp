@@ -40,6 +40,7 @@ void fillEmptySlots(Platform& p) {
     fill<Trash, null::NullTrash>(p.trash);
     fill<LoginItems, null::NullLoginItems>(p.loginItems);
     fill<UserNotifications, null::NullUserNotifications>(p.userNotifications);
+    fill<Pasteboard, null::NullPasteboard>(p.pasteboard);
 }
 
 } // namespace

@@ -29,6 +29,7 @@ class MountedVolumes;
 class Trash;
 class LoginItems;
 class UserNotifications;
+class Pasteboard;
 
 // The places of the file system; see SystemLayout.h. The old name stays for existing callers.
 using FileSystemLocations = SystemLayout;
@@ -59,6 +60,7 @@ struct Platform {
     std::shared_ptr<Trash> trash;
     std::shared_ptr<LoginItems> loginItems;
     std::shared_ptr<UserNotifications> userNotifications;
+    std::shared_ptr<Pasteboard> pasteboard;
     // Where the program runs: places and tables (the original layout unless main() installs
     // another).
     SystemLayout locations;

@@ -85,10 +85,6 @@ void AppDelegate::buildUninstallMenu() {
     mainMenu->addItem(std::move(top));
 }
 
-void AppDelegate::reloadApps(platform::MenuItem&) {
-    DVApplications::shared().reloadApplications();
-}
-
 void AppDelegate::openApp(platform::MenuItem& sender) {
     const std::string path = sender.toolTip;
     if (path.empty())
