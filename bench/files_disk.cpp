@@ -3,6 +3,8 @@
 // Builds <work folder>/tree once (about `entries` files and folders), then prints the median
 // times and their ratios.
 #include "cleanup/DVDiskUtility.h"
+#include "platform/Platform.h"
+#include "platform/linux/PathGrants.h"
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +112,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string work = argv[1];
+    auto p = std::make_shared<platform::Platform>();
+    p->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
+    platform::Platform::install(p);
     const long entries = argc > 2 ? std::atol(argv[2]) : 200000;
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
     const std::string tree = work + "/tree";

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/PathGrants.h"
 #include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/SystemClock.h"
@@ -45,6 +46,12 @@ std::shared_ptr<platform::Platform> makePlatform() {
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
     p->userDatabase = std::make_shared<lnx::PosixUserDatabase>();
+    // Cleanups and the uninstaller delete only below folders the user granted.
+    auto grants = std::make_shared<lnx::PathGrants>();
+    grants->setEnforced(true);
+    p->folderGrants = grants;
+    p->mountedVolumes = std::make_shared<lnx::MountInfoVolumes>();
+    p->locations.volumeRoots = lnx::userVolumeRoots();
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
     // effects that need them stay off and every application counts as windowless.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

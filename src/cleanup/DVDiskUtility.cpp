@@ -1,5 +1,6 @@
 #include "cleanup/DVDiskUtility.h"
 
+#include "platform/FolderGrants.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "platform/TextCase.h"
@@ -36,6 +37,11 @@ private:
     int fd_;
 };
 
+// Once grants are enforced, nothing is removed outside the folders the user granted.
+bool isGranted(const std::string& path) {
+    return platform::Platform::current().folderGrants->allows(path);
+}
+
 // "a/b//" names "a/b": a trailing "/" would make the system follow a link there.
 std::string withoutTrailingSlashes(const std::string& path) {
     std::string p = path;
@@ -58,6 +64,8 @@ bool isFileSystemRoot(const struct stat& st) {
 // A folder to clean: never the root of the file system, however the path spells it ("/",
 // "//", "/.", "/tmp/..").
 int openFolderToClean(const std::string& path) {
+    if (!isGranted(path))
+        return -1;
     int fd = openFolder(path);
     struct stat st;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || isFileSystemRoot(st))) {
@@ -249,7 +257,7 @@ bool DVDiskUtility::isDirectory(const std::string& path) const {
 
 void DVDiskUtility::deleteItem(const std::string& path) const {
     std::string item = withoutTrailingSlashes(path);
-    if (item.empty() || item.find_first_not_of('/') == std::string::npos)
+    if (item.empty() || item.find_first_not_of('/') == std::string::npos || !isGranted(item))
         return;
     const std::size_t slash = item.rfind('/');
     std::string parent;

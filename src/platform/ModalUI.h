@@ -26,6 +26,7 @@ constexpr int AlertFirstButtonReturn = 1000;
 
 // Answers for an open panel: which folder the user chose, if any.
 struct OpenPanelRequest {
+    std::string title;
     std::string message;
     std::string prompt;
     std::string directory;

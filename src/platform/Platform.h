@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,8 @@ class UserDatabase;
 class WindowServer;
 class WindowFactory;
 class PointerMonitor;
+class FolderGrants;
+class MountedVolumes;
 
 // Fixed places of the file system. The real platform uses the literals; tests point them into
 // temporary folders.
@@ -27,6 +30,10 @@ struct FileSystemLocations {
     // Prefixed to the absolute system paths the program reads ("/private/var/db/receipts/",
     // "/Library/Logs/DiagnosticReports", ...): empty on the real platform.
     std::string systemRoot;
+    // The uninstaller's system folder.
+    std::string privateVarFolder() const { return systemRoot + "/private/var"; }
+    // Mount points at or below these folders are the user's volumes.
+    std::vector<std::string> volumeRoots = {"/Volumes"};
 };
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
@@ -45,6 +52,8 @@ struct Platform {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<PointerMonitor> pointer;
+    std::shared_ptr<FolderGrants> folderGrants;
+    std::shared_ptr<MountedVolumes> mountedVolumes;
     FileSystemLocations locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";

@@ -4,6 +4,7 @@
 #include "platform/PropertyList.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/PathGrants.h"
 #include "platform/testing/FixedUserDatabase.h"
 #include "platform/testing/ScriptedWorkspace.h"
 #include "support/TempDir.h"
@@ -45,6 +46,7 @@ struct FilesTestPlatform {
         platform->defaults = std::make_shared<platform::UserDefaults>(dir / "prefs.plist");
         platform->locations.applicationsFolder = applications;
         platform->locations.systemRoot = systemRoot;
+        platform->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
         platform::Platform::install(platform);
     }
     ~FilesTestPlatform() { platform::resetSharedInstancesForTesting(); }

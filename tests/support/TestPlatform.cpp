@@ -2,6 +2,7 @@
 
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/PathGrants.h"
 
 namespace testing_support {
 
@@ -25,6 +26,8 @@ std::shared_ptr<platform::Platform> buildPlatform(const TempDir& dir) {
     p->windowServer = std::make_shared<platform::testing::ScriptedWindowServer>();
     p->windows = std::make_shared<platform::testing::RecordingWindowFactory>();
     p->pointer = std::make_shared<platform::testing::ScriptedPointerMonitor>();
+    p->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
+    p->mountedVolumes = std::make_shared<MountPoints>();
     p->locations.applicationsFolder = dir.makeDir("Applications");
     p->locations.systemRoot = dir.makeDir("root");
     // Old instances may still read the old platform while they go.
@@ -53,7 +56,8 @@ TestPlatform::TestPlatform()
       windows(as<platform::testing::RecordingWindowFactory>(platform->windows)),
       pointer(as<platform::testing::ScriptedPointerMonitor>(platform->pointer)),
       notifications(as<RecordingNotifications>(platform->distributedNotifications)),
-      screens(as<FixedScreens>(platform->screens)) {}
+      screens(as<FixedScreens>(platform->screens)), grants(*platform->folderGrants),
+      volumes(as<MountPoints>(platform->mountedVolumes)) {}
 
 void TestPlatform::relaunch() {
     platform::resetSharedInstancesForTesting();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DistributedNotifications.h"
+#include "platform/FolderGrants.h"
 #include "platform/Platform.h"
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
@@ -49,6 +50,13 @@ public:
     std::optional<platform::Rect> mainScreenFrame() const override { return mainDisplayBounds(); }
 };
 
+// The mount points a test sets, in order.
+class MountPoints : public platform::MountedVolumes {
+public:
+    std::vector<std::string> points;
+    std::vector<std::string> mountPoints() const override { return points; }
+};
+
 // A whole platform for one test, installed on construction:
 // - the preferences store is a real UserDefaults on <dir>/config/com.drevalo.Tolvane.plist;
 // - alerts and panels, timers, the main queue, the clock, the application object, the tray,
@@ -90,6 +98,8 @@ struct TestPlatform {
     platform::testing::ScriptedPointerMonitor& pointer;
     RecordingNotifications& notifications;
     FixedScreens& screens;
+    platform::FolderGrants& grants;
+    MountPoints& volumes;
 };
 
 // Builds and installs a fresh TestPlatform (guaranteed copy elision: `auto t = make...()`).

@@ -113,8 +113,9 @@ std::optional<std::string> QtModalUI::runOpenPanel(const OpenPanelRequest& reque
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!request.message.empty())
-        dialog.setWindowTitle(QString::fromStdString(request.message));
+    if (!request.title.empty() || !request.message.empty())
+        dialog.setWindowTitle(
+            QString::fromStdString(request.title.empty() ? request.message : request.title));
     if (!request.prompt.empty())
         dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
     if (!request.directory.empty())

@@ -1,0 +1,228 @@
+#include "cleanup/DVDiskAccess.h"
+
+#include "cleanup/DVDiskUtility.h"
+#include "platform/FolderGrants.h"
+#include "platform/ModalUI.h"
+#include "platform/PathText.h"
+#include "platform/Platform.h"
+#include "platform/Timers.h"
+#include "platform/UserDefaults.h"
+#include "ui/DVDialog.h"
+#include "uninstaller/AppRelatedData.h"
+
+namespace {
+
+platform::FolderGrants& grants() {
+    return *platform::Platform::current().folderGrants;
+}
+
+std::optional<std::vector<Bookmark>> decodeBookmarks(const platform::Bytes& bytes) {
+    auto root = platform::plist::decode(bytes);
+    if (!root || !root->asArray())
+        return std::nullopt;
+    std::vector<Bookmark> list;
+    for (const auto& entry : *root->asArray()) {
+        if (!entry.asDictionary())
+            return std::nullopt;
+        Bookmark bookmark;
+        if (const platform::PlistValue* url = entry.find("url")) {
+            bookmark.url = urlcoding::decode(*url);
+            if (!bookmark.url)
+                return std::nullopt;
+        }
+        if (const platform::PlistValue* data = entry.find("data")) {
+            if (!data->asData())
+                return std::nullopt;
+            bookmark.data = *data->asData();
+        }
+        list.push_back(std::move(bookmark));
+    }
+    return list;
+}
+
+} // namespace
+
+DVDiskAccess::DVDiskAccess()
+    : privateVarPath(platform::Platform::current().locations.privateVarFolder()) {}
+
+platform::Url DVDiskAccess::homeFolderURL() {
+    return platform::Url::fileURLWithPath(DVDiskUtility::shared().realHomeFolder(), true);
+}
+
+platform::Url DVDiskAccess::applicationsFolderURL() {
+    return platform::Url::fileURLWithPath(
+        platform::Platform::current().locations.applicationsFolder, true);
+}
+
+platform::Url DVDiskAccess::privateVarFolderURL() const {
+    return platform::Url::fileURLWithPath(privateVarPath, true);
+}
+
+void DVDiskAccess::loadBookmarks() {
+    auto stored = platform::Platform::current().defaults->dataForKey(baseBookmarkKey);
+    if (!stored)
+        return;
+    auto decoded = decodeBookmarks(*stored);
+    if (!decoded)
+        return;
+    bookmarks = std::move(*decoded);
+    for (const auto& bookmark : bookmarks)
+        restoreBookmark(bookmark);
+}
+
+void DVDiskAccess::saveBookmarks() {
+    platform::PlistArray list;
+    for (const auto& bookmark : bookmarks) {
+        platform::PlistDictionary entry;
+        if (bookmark.url)
+            entry.emplace("url", urlcoding::encode(*bookmark.url));
+        if (bookmark.data)
+            entry.emplace("data", platform::PlistValue(*bookmark.data));
+        list.emplace_back(std::move(entry));
+    }
+    auto encoded = platform::plist::encodeBinary(platform::PlistValue(std::move(list)));
+    if (!encoded)
+        return;
+    platform::Platform::current().defaults->setObject(platform::PlistValue(*encoded),
+                                                      baseBookmarkKey);
+}
+
+void DVDiskAccess::storeBookmark(const platform::Url& folder) {
+    auto token = grants().createToken(folder.path());
+    if (!token)
+        return;
+    bool matched = false;
+    for (auto& bookmark : bookmarks) {
+        if (bookmark.url && *bookmark.url == folder) {
+            bookmark.data = *token;
+            matched = true;
+        }
+    }
+    if (!matched)
+        bookmarks.push_back(Bookmark{platform::Url::fileURLWithPath(folder.path(), true), *token});
+}
+
+bool DVDiskAccess::restoreBookmark(const Bookmark& bookmark) {
+    if (!bookmark.data)
+        return false;
+    auto resolved = grants().resolveToken(*bookmark.data);
+    if (!resolved)
+        return false;
+    if (bookmark.url) {
+        const bool usable = !resolved->isStale;
+        if (*bookmark.url == homeFolderURL())
+            homeFolderBookmarked = usable;
+        else if (*bookmark.url == applicationsFolderURL())
+            appFolderBookmarked = usable;
+        else if (*bookmark.url == privateVarFolderURL())
+            privateVarFolderBookmarked = usable;
+    }
+    if (resolved->isStale)
+        return false;
+    grants().startAccessing(resolved->path);
+    return true;
+}
+
+bool DVDiskAccess::requestHomeFolderAccess(const std::string& title, const std::string& message,
+                                           const RefusalAlert& refusal) {
+    return requestFixedFolder(title, message, refusal, homeFolderURL(), homeFolderBookmarked);
+}
+
+bool DVDiskAccess::requestApplicationsFolderAccess(const std::string& title,
+                                                   const std::string& message,
+                                                   const RefusalAlert& refusal) {
+    return requestFixedFolder(title, message, refusal, applicationsFolderURL(),
+                              appFolderBookmarked);
+}
+
+bool DVDiskAccess::requestPrivateVarFolderAccess(const std::string& title,
+                                                 const std::string& message,
+                                                 const RefusalAlert& refusal) {
+    return requestFixedFolder(title, message, refusal, privateVarFolderURL(),
+                              privateVarFolderBookmarked);
+}
+
+bool DVDiskAccess::requestFolderAccess(const std::string& title, const std::string& message,
+                                       const RefusalAlert& refusal, const platform::Url& folder) {
+    currentFolder = folder;
+    return runPanel(title, message, refusal);
+}
+
+bool DVDiskAccess::requestFixedFolder(const std::string& title, const std::string& message,
+                                      const RefusalAlert& refusal, const platform::Url& folder,
+                                      bool granted) {
+    currentFolder = folder;
+    if (granted)
+        return true;
+    return runPanel(title, message, refusal);
+}
+
+bool DVDiskAccess::runPanel(const std::string& title, const std::string& message,
+                            const RefusalAlert& refusal) {
+    platform::OpenPanelRequest request;
+    request.title = title;
+    request.message = message;
+    request.directory = currentFolder ? currentFolder->path() : std::string();
+    request.canChooseDirectories = true;
+    request.canChooseFiles = false;
+    request.shouldEnable = [this](const std::string& path) {
+        return shouldEnableURL(platform::Url::fileURLWithPath(path, true));
+    };
+    auto chosen = platform::Platform::current().modalUI->runOpenPanel(request);
+    if (chosen) {
+        const auto url = platform::Url::fileURLWithPath(*chosen, true);
+        storeBookmark(url);
+        saveBookmarks();
+        // Access for this run comes from the pick itself.
+        grants().startAccessing(url.path());
+        return true;
+    }
+    platform::Platform::current().mainQueue->asyncAfter(0.25, [refusal] {
+        DVDialog::shared().showAlert(refusal.secondButton, refusal.firstButton, refusal.messageText,
+                                     refusal.informativeText);
+    });
+    return false;
+}
+
+bool DVDiskAccess::hasValidBookmark(const platform::Url& folder) const {
+    for (const auto& bookmark : bookmarks) {
+        if (!bookmark.url || !(*bookmark.url == folder))
+            continue;
+        if (!bookmark.data)
+            return false;
+        auto resolved = grants().resolveToken(*bookmark.data);
+        return resolved && !resolved->isStale;
+    }
+    return false;
+}
+
+bool DVDiskAccess::shouldEnableURL(const platform::Url& url) const {
+    if (!currentFolder)
+        return true;
+    return pathsMatch(*currentFolder, url);
+}
+
+bool pathsMatch(const platform::Url& a, const platform::Url& b) {
+    return platform::resolvingSymlinksInPath(a.path()) ==
+           platform::resolvingSymlinksInPath(b.path());
+}
+
+std::vector<platform::Url>& DVDiskAccess::mountedVolumes() {
+    static std::vector<platform::Url> volumes;
+    return volumes;
+}
+
+void DVDiskAccess::refreshMountedVolumes() {
+    auto& volumes = mountedVolumes();
+    volumes.clear();
+    const auto& roots = platform::Platform::current().locations.volumeRoots;
+    for (const auto& point : platform::Platform::current().mountedVolumes->mountPoints()) {
+        const std::string path = platform::standardizedPath(point);
+        for (const auto& root : roots) {
+            if (platform::isPathInside(path, root)) {
+                volumes.push_back(platform::Url::fileURLWithPath(path, true));
+                break;
+            }
+        }
+    }
+}
