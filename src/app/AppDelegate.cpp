@@ -9,6 +9,7 @@
 #include "settings/DVTintScreen.h"
 #include "settings/PreferenceKeys.h"
 #include "ui/DVDialog.h"
+#include "ui/SettingsSaveAlert.h"
 #include "uninstaller/DVUninstaller.h"
 
 namespace {
@@ -58,6 +59,8 @@ AppDelegate* AppDelegate::shared() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     auto& platform = platform::Platform::current();
+    if (platform.defaults)
+        alertOnFailedSettingsSaves(*platform.defaults);
 
     if (!platform.defaults || !platform.defaults->boolForKey(keys::StartMessageAlertSuppression))
         DVDialog::shared().showAlertWithSuppression(
