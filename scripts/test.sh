@@ -18,5 +18,6 @@ if [ "$1" != "--quick" ]; then
     BUILD_DIR=build-asan BUILD_TYPE=Debug sh scripts/build.sh -DTOLVANE_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
         ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure || status=1
+    sh scripts/fuzz.sh 30 || status=1
 fi
 exit $status
