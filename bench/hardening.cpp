@@ -121,6 +121,7 @@ void dropOverrides() {
 } // namespace
 
 int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <work folder>\n", argv[0]);
         return 2;
@@ -148,8 +149,12 @@ int main(int argc, char** argv) {
         rlim_t openFiles;
         bool stuck;
     };
-    for (Deep d : {Deep{1000, 1024, true}, Deep{2000, 1024, true}, Deep{22000, 20000, false},
-                   Deep{22000, 20000, true}, Deep{100000, 64, false}}) {
+    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+    for (Deep d : {Deep{1000, 1024, true}, Deep{2000, 1024, true}, Deep{4000, 1024, false},
+                   Deep{8000, 1024, false}, Deep{22000, 20000, false}, Deep{22000, 20000, true},
+                   Deep{100000, 64, false}}) {
+        if (only && d.depth != only)
+            continue;
         const std::string root = work + "/chain";
         const std::uint64_t expected = buildChain(root, d.depth);
         const std::uint64_t topSize = [&] {
@@ -157,9 +162,13 @@ int main(int argc, char** argv) {
             return stat((root + "/d").c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size)
                                                          : 0;
         }();
-        int bottom = bottomOf(root, d.depth);
-        if (d.stuck)
+        // Held open only while it must be, as an open folder pins the whole chain above it in
+        // the kernel's cache and makes every removal above it walk that chain.
+        if (d.stuck) {
+            int bottom = bottomOf(root, d.depth);
             fchmod(bottom, 0500);
+            close(bottom);
+        }
         Figures f = inChild(
             [&] {
                 rlimit limit{d.openFiles, d.openFiles};
@@ -167,8 +176,11 @@ int main(int argc, char** argv) {
                 dropOverrides();
             },
             [&] { return DVDiskUtility::shared().deleteContentsOfFolder(root); });
-        fchmod(bottom, 0700);
-        close(bottom);
+        if (d.stuck) {
+            int bottom = bottomOf(root, d.depth);
+            fchmod(bottom, 0700);
+            close(bottom);
+        }
         char name[96];
         std::snprintf(name, sizeof name, "depth %d, %lu files open at most%s", d.depth,
                       static_cast<unsigned long>(d.openFiles), d.stuck ? ", stuck bottom" : "");
