@@ -2,9 +2,14 @@
 //   bench_files_disk <work folder> [entries] [repeats]
 // Builds <work folder>/tree once (about `entries` files and folders), then prints the median
 // times and their ratios.
+#include "cleanup/CleanupFlows.h"
 #include "cleanup/DVDiskUtility.h"
+#include "cleanup/DVFreeDiskSpace.h"
 #include "platform/Platform.h"
-#include "platform/linux/PathGrants.h"
+#include "platform/qt/QtModalUI.h"
+#include "platform/testing/FixedUserDatabase.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -112,9 +117,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string work = argv[1];
-    auto p = std::make_shared<platform::Platform>();
-    p->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
-    platform::Platform::install(p);
+    // The progress window of the cleanup run below needs a (headless) GUI.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const long entries = argc > 2 ? std::atol(argv[2]) : 200000;
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
     const std::string tree = work + "/tree";
@@ -199,5 +205,46 @@ int main(int argc, char** argv) {
         "total %s\n",
         "deleteContentsOfFolder", median(cleanOurs), median(cleanRm),
         median(cleanOurs) / median(cleanRm), totalsExact ? "exact" : "WRONG");
+
+    // ---- "Application Caches" on this desktop: the cleaner behind its progress window
+    const std::string home = work + "/home";
+    run({"mkdir", "-p", home});
+    auto platform = std::make_shared<platform::Platform>();
+    platform->modalUI = std::make_shared<platform::qtbackend::QtModalUI>();
+    platform->userDatabase = std::make_shared<platform::testing::FixedUserDatabase>(home);
+    platform->locations =
+        platform::SystemLayout::freedesktop({{"XDG_CACHE_HOME", home + "/.cache"}});
+    platform::Platform::install(platform);
+    std::vector<double> cachesOurs, cachesRm;
+    for (int i = 0; i < cleanRepeats; ++i) {
+        const std::string cache = home + "/.cache", b = work + "/copy-b";
+        run({"rm", "-rf", cache, b});
+        run({"cp", "-a", tree, cache});
+        run({"cp", "-a", tree, b});
+        run({"sync"});
+        auto clean = [&] {
+            auto start = Clock::now();
+            cleanup::runWithProgress("Application Caches",
+                                     &DVFreeDiskSpace::cleanApplicationCaches);
+            cachesOurs.push_back(seconds(start));
+        };
+        auto remove = [&] {
+            cachesRm.push_back(timed({"rm", "-rf", b}));
+        };
+        if (i % 2 == 0) {
+            clean();
+            run({"sync"});
+            remove();
+        } else {
+            remove();
+            run({"sync"});
+            clean();
+        }
+        run({"sync"});
+    }
+    std::printf(
+        "%-24s ours %8.4f s   rm -rf                %8.4f s   ratio %.2f  (target <= 1.20)\n",
+        "Application Caches", median(cachesOurs), median(cachesRm),
+        median(cachesOurs) / median(cachesRm));
     return 0;
 }

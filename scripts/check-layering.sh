@@ -1,14 +1,29 @@
 #!/bin/sh
-# The program's logic reaches Qt, X11 and D-Bus only through src/platform. Views (the window
-# controllers and drawn controls) and main() are the exceptions.
+# What the build cannot see of the layering. The compiler already refuses Qt, xcb and Xlib
+# headers in the program's logic (they are not on its include path); a backend header that
+# happens to be plain C++ would still compile there, so this catches those:
+# - the program (everything but main(), which chooses the backends) includes no backend,
+#   scripted or do-nothing header: it reaches the platform through the src/platform interfaces;
+# - the interfaces, the do-nothing and the scripted backends include no real backend header.
 root="${1:-.}"
 cd "$root/src" || exit 2
-views='^(app/main\.cpp|app/ViewController\.|ui/DVSwitchButton\.|effects/DV[A-Za-z]*ViewController\.|uninstaller/DVUninstallerViewController\.)'
-bad=$(find app settings ui effects power clipboard cleanup uninstaller \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null |
-    xargs -0 -r grep -lE '#include *[<"](Q[A-Za-z]*|xcb/|X11/|dbus/)' | grep -vE "$views")
+status=0
+backend='#include *"platform/(qt|x11|linux|testing|null)/'
+bad=$(find app settings ui effects power clipboard cleanup uninstaller \( -name '*.cpp' -o -name '*.h' \) \
+    -print0 2>/dev/null | xargs -0 -r grep -lE "$backend" | grep -vx 'app/main\.cpp')
 if [ -n "$bad" ]; then
-    echo "platform headers used outside src/platform and views:"
+    echo "backend headers included by the program (only app/main.cpp chooses backends):"
     echo "$bad"
-    exit 1
+    status=1
 fi
-echo "layering ok"
+bad=$(find platform -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 -r grep -lE '#include *"platform/(qt|x11|linux|testing)/')
+bad="$bad$(find platform/null platform/testing \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null |
+    xargs -0 -r grep -lE '#include *"platform/(qt|x11|linux)/')"
+if [ -n "$bad" ]; then
+    echo "real backend headers included by the interfaces, do-nothing or scripted backends:"
+    echo "$bad"
+    status=1
+fi
+[ $status -eq 0 ] && echo "layering ok"
+exit $status

@@ -16,8 +16,7 @@ const std::map<std::string, Handler>& actionTable() {
     static const std::map<std::string, Handler> table = {
         {"terminate:",
          [](AppDelegate&, platform::MenuItem&) {
-             if (auto& application = platform::Platform::current().application)
-                 application->terminate();
+             platform::Platform::current().application->terminate();
          }},
         {"tintScreenEnabled:", &AppDelegate::tintScreenEnabled},
         {"tintColorClicked:", &AppDelegate::tintColorClicked},
@@ -29,11 +28,17 @@ const std::map<std::string, Handler>& actionTable() {
         {"highlightMouseClicksEnabled:", &AppDelegate::highlightMouseClicksEnabled},
         {"highlightColorClicked:", &AppDelegate::highlightColorClicked},
         {"sizeClicked:", &AppDelegate::sizeClicked},
+        {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
+        {"protectPrivacy:", &AppDelegate::protectPrivacy},
     };
     return table;
 }
 
 } // namespace
+
+bool AppDelegate::hasHandlerForAction(const std::string& action) {
+    return actionTable().contains(action);
+}
 
 bool AppDelegate::performAction(platform::MenuItem& sender) {
     if (sender.action.empty())

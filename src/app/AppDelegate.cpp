@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "cleanup/DVDiskUtility.h"
+
 #include "platform/Application.h"
 #include "platform/DistributedNotifications.h"
 #include "platform/Platform.h"
@@ -8,6 +10,7 @@
 #include "settings/DVFocusMode.h"
 #include "settings/DVTintScreen.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 #include "ui/SettingsSaveAlert.h"
 #include "uninstaller/DVUninstaller.h"
@@ -22,8 +25,7 @@ constexpr unsigned statusItemActionMask = 20;
 constexpr double squareStatusItemLength = -2;
 
 std::unique_ptr<platform::StatusItem> makeStatusItem() {
-    auto& bar = platform::Platform::current().statusBar;
-    return bar ? bar->statusItemWithLength(squareStatusItemLength) : nullptr;
+    return platform::Platform::current().statusBar->statusItemWithLength(squareStatusItemLength);
 }
 
 } // namespace
@@ -34,6 +36,7 @@ AppDelegate::AppDelegate()
       uninstallerModel(DVUninstaller::shared()),
       clearClipboardFormattingModel(DVClearClipboardFormatting::shared()) {
     liveDelegate = this;
+    protectPrivacyModel.detectInstalledBrowsers();
 }
 
 AppDelegate::~AppDelegate() {
@@ -43,12 +46,10 @@ AppDelegate::~AppDelegate() {
         if (*timer)
             (*timer)->invalidate();
     auto& workspace = platform::Platform::current().workspace;
-    if (workspace) {
-        for (auto id : workspaceObservers)
-            workspace->removeObserver(id);
-        if (spaceChangeObserver)
-            workspace->removeObserver(*spaceChangeObserver);
-    }
+    for (auto id : workspaceObservers)
+        workspace->removeObserver(id);
+    if (spaceChangeObserver)
+        workspace->removeObserver(*spaceChangeObserver);
     if (liveDelegate == this)
         liveDelegate = nullptr;
 }
@@ -62,14 +63,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (platform.defaults)
         alertOnFailedSettingsSaves(*platform.defaults);
 
-    if (!platform.defaults || !platform.defaults->boolForKey(keys::StartMessageAlertSuppression))
+    if (!settings::store().boolForKey(keys::StartMessageAlertSuppression))
         DVDialog::shared().showAlertWithSuppression(
             "", "OK", "Welcome to Tolvane!",
             "I am a menubar only app. Please click my icon from the menubar to get started. "
             "Hope you love me!",
             std::string("Do not show again"));
 
-    if (auto* button = statusItem ? statusItem->button() : nullptr) {
+    if (auto* button = statusItem->button()) {
         button->setImage("StatusBarButtonImage", true);
         button->setAction([this] { statusItemButtonClicked(); });
         button->sendActionOn(statusItemActionMask);
@@ -82,28 +83,23 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     buildStatusMenu(true);
 
-    if (platform.workspace && platform.distributedNotifications) {
-        auto launchers = runningApplicationsWithBundleIdentifier(
-            platform.workspace->runningApplications(), launcherBundleIdentifier);
-        if (!launchers.empty())
-            platform.distributedNotifications->postNotificationName("killLauncher",
-                                                                    platform.bundleIdentifier);
-    }
+    auto launchers = runningApplicationsWithBundleIdentifier(
+        platform.workspace->runningApplications(), launcherBundleIdentifier);
+    if (!launchers.empty())
+        platform.distributedNotifications->postNotificationName("killLauncher",
+                                                                platform.bundleIdentifier);
 
-    if (platform.workspace) {
-        workspaceObservers.push_back(
-            platform.workspace->addDidWakeObserver([this] { onWakeNote(); }));
-        workspaceObservers.push_back(
-            platform.workspace->addWillSleepObserver([this] { onSleepNote(); }));
-    }
+    workspaceObservers.push_back(platform.workspace->addDidWakeObserver([this] { onWakeNote(); }));
+    workspaceObservers.push_back(
+        platform.workspace->addWillSleepObserver([this] { onSleepNote(); }));
 
-    systemApps.push_back("/Applications/Xcode.app");
+    for (auto& path :
+         platform.locations.excludedApplications(DVDiskUtility::shared().homeRelativePath("")))
+        systemApps.push_back(std::move(path));
 }
 
 void AppDelegate::statusItemButtonClicked() {
     buildStatusMenu(false);
-    if (!statusItem)
-        return;
     platform::Rect frame;
     if (auto* button = statusItem->button())
         frame = button->frame();
@@ -111,12 +107,10 @@ void AppDelegate::statusItemButtonClicked() {
 }
 
 void AppDelegate::restoreAccessoryPolicy() {
-    // The uninstaller keeps its own window registries; none is open while it is not built.
+    // An open preferences window keeps the taskbar entry.
     if (globalPreferences || focusModePreferences || tintScreenPreferences)
         return;
     auto& application = platform::Platform::current().application;
-    if (!application)
-        return;
     application->setActivationPolicy(platform::ActivationPolicy::Accessory);
     application->activateIgnoringOtherApps(true);
 }

@@ -56,6 +56,8 @@ public:
     // Delivers a menu row's action to its handler, as the platform's action dispatch does.
     // Returns false when the row has no action this program knows.
     bool performAction(platform::MenuItem& sender);
+    // Whether performAction answers rows of this action name.
+    static bool hasHandlerForAction(const std::string& action);
 
     // ---- Links, auxiliary windows and review prompt
     void promptForReviewIfDue();
@@ -99,9 +101,25 @@ public:
     void updateRingPosition();
     void buildHighlightMouseClicksMenu(bool startup);
 
-    // ---- Feature headings whose features are not built yet: a plain heading each.
+    // ---- Free disk space
     void buildFreeDiskSpaceMenu();
+    void freeDiskSpace(platform::MenuItem& sender);
+
+    // ---- Privacy cleanup
     void buildProtectPrivacyMenu();
+    void protectPrivacy(platform::MenuItem& sender);
+    // The shared flow: grant, running check, confirmation, the cleaners with a progress window
+    // titled after the row, the result.
+    void performPrivacyCleanup(const std::vector<std::string>& cleaners,
+                               const std::string& confirmation, const std::string& bundleIdentifier,
+                               const std::string& runningMessage,
+                               const std::string& runningInformative,
+                               const std::string& successMessage,
+                               const std::string& successInformative, const std::string& title);
+    // Empties the system clipboard.
+    void clearSystemClipboard();
+
+    // ---- Tools shown as a plain heading each (the title and an empty submenu)
     void buildUninstallMenu();
     void buildPreventSleepMenu(bool startup);
     void buildClipboardMenu(bool startup);
@@ -151,6 +169,8 @@ public:
     double circularViewSize = 30.0;
 
     DVProtectPrivacy protectPrivacyModel;
+    // A cleanup is deleting: no other one may start meanwhile.
+    bool isCleaningUp = false;
     DVUninstaller& uninstallerModel;
     DVClearClipboardFormatting& clearClipboardFormattingModel;
     std::shared_ptr<platform::Timer> autoClearClipboardFormattingTimer;

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
-// Hooks the start-up and the menu already call, for tools that are not built yet: prevent
-// sleep's sleep and wake observers and the review request after the menu closes.
+// The sleep and wake observers registered at launch and the review request after the menu
+// closes: called at their moments, they take no action.
 
 void AppDelegate::onWakeNote() {}
 

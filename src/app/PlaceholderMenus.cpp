@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-// Headings of the tools that are not built yet: the title and an empty submenu, no rows.
+// Tools the menu shows as a heading only: the title and an empty submenu, no rows.
 namespace {
 
 void appendPlainHeading(platform::Menu& menu, const std::string& title) {
@@ -13,14 +13,6 @@ void appendPlainHeading(platform::Menu& menu, const std::string& title) {
 }
 
 } // namespace
-
-void AppDelegate::buildFreeDiskSpaceMenu() {
-    appendPlainHeading(*mainMenu, "Free Disk Space");
-}
-
-void AppDelegate::buildProtectPrivacyMenu() {
-    appendPlainHeading(*mainMenu, "Protect Privacy");
-}
 
 void AppDelegate::buildUninstallMenu() {
     appendPlainHeading(*mainMenu, "Uninstall Applications");

@@ -13,14 +13,12 @@ platform::MenuItem blankRow() {
 void AppDelegate::buildStatusMenu(bool startup) {
     mainMenu = std::make_shared<platform::Menu>();
     mainMenu->setAutoenablesItems(false);
-    if (statusItem) {
-        statusItem->onChoose = [this](platform::MenuItem& row) {
-            performAction(row);
-        };
-        statusItem->onClose = [this] {
-            menuDidClose();
-        };
-    }
+    statusItem->onChoose = [this](platform::MenuItem& row) {
+        performAction(row);
+    };
+    statusItem->onClose = [this] {
+        menuDidClose();
+    };
 
     // A full scan only at launch; a click only drops the bundles that vanished.
     if (startup)

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "platform/Platform.h"
+#include "platform/PropertyListXml.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
 #include "platform/linux/LinuxWorkspace.h"
@@ -11,6 +12,7 @@
 #include "platform/qt/QtModalUI.h"
 #include "platform/qt/QtOverlayWindow.h"
 #include "platform/qt/QtPointerMonitor.h"
+#include "platform/qt/QtPropertyListXml.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
@@ -33,8 +35,12 @@ std::shared_ptr<platform::Platform> makePlatform() {
     namespace lnx = platform::linuxbackend;
     namespace qt = platform::qtbackend;
     auto p = std::make_shared<platform::Platform>();
+    // This desktop's places: XDG folders and desktop entries.
+    p->locations = platform::SystemLayout::freedesktopFromProcessEnvironment();
+    auto users = std::make_shared<lnx::PosixUserDatabase>();
+    p->userDatabase = users;
     p->defaults =
-        std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath());
+        std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath(*users));
     p->modalUI = std::make_shared<qt::QtModalUI>();
     p->statusBar = std::make_shared<qt::QtStatusBar>();
     p->application = std::make_shared<qt::QtApplication>();
@@ -45,15 +51,16 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
-    p->userDatabase = std::make_shared<lnx::PosixUserDatabase>();
     // Cleanups and the uninstaller delete only below folders the user granted.
     auto grants = std::make_shared<lnx::PathGrants>();
     grants->setEnforced(true);
     p->folderGrants = grants;
     p->mountedVolumes = std::make_shared<lnx::MountInfoVolumes>();
     p->locations.volumeRoots = lnx::userVolumeRoots();
+    p->locations.consoleUserId = getuid();
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
-    // effects that need them stay off and every application counts as windowless.
+    // slots keep their do-nothing backends (an empty window list, refused windows and monitors),
+    // so the effects that need them stay off and every application counts as windowless.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto windowServer = std::make_shared<platform::x11::X11WindowServer>();
         if (windowServer->isAvailable())
@@ -132,6 +139,7 @@ int main(int argc, char** argv) {
 
     quitOnTerminatingSignals();
     raiseOpenFileLimit();
+    platform::plist::installXmlReader(&platform::qtbackend::decodeXmlPropertyList);
     platform::Platform::install(makePlatform());
 
     AppDelegate delegate;

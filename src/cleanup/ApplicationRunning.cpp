@@ -5,8 +5,6 @@
 
 // Exact, case-sensitive match on the bundle identifier; applications without one never match.
 bool AppDelegate::isApplicationRunning(const std::string& bundleIdentifier) {
-    if (!platform::Platform::isInstalled() || !platform::Platform::current().workspace)
-        return false;
     for (const auto& app : platform::Platform::current().workspace->runningApplications())
         if (app.bundleIdentifier && *app.bundleIdentifier == bundleIdentifier)
             return true;

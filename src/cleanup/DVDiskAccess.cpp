@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/Timers.h"
 #include "platform/UserDefaults.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 #include "uninstaller/AppRelatedData.h"
 
@@ -59,7 +60,7 @@ platform::Url DVDiskAccess::privateVarFolderURL() const {
 }
 
 void DVDiskAccess::loadBookmarks() {
-    auto stored = platform::Platform::current().defaults->dataForKey(baseBookmarkKey);
+    auto stored = settings::store().dataForKey(baseBookmarkKey);
     if (!stored)
         return;
     auto decoded = decodeBookmarks(*stored);
@@ -83,8 +84,7 @@ void DVDiskAccess::saveBookmarks() {
     auto encoded = platform::plist::encodeBinary(platform::PlistValue(std::move(list)));
     if (!encoded)
         return;
-    platform::Platform::current().defaults->setObject(platform::PlistValue(*encoded),
-                                                      baseBookmarkKey);
+    settings::store().setObject(platform::PlistValue(*encoded), baseBookmarkKey);
 }
 
 void DVDiskAccess::storeBookmark(const platform::Url& folder) {

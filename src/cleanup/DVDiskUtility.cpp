@@ -29,6 +29,19 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // below through "..", their identity checked.
 constexpr std::size_t kOpenFolderWindow = 32;
 
+thread_local platform::ProgressCounters* progress = nullptr;
+
+// Removes one entry of a folder, counting it for the progress window.
+bool removeEntry(int folder, const std::string& name, bool isFolder, std::uint64_t size) {
+    if (::unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0)
+        return false;
+    if (progress) {
+        progress->items.fetch_add(1, std::memory_order_relaxed);
+        progress->bytes.fetch_add(size, std::memory_order_relaxed);
+    }
+    return true;
+}
+
 // Once grants are enforced, nothing is removed outside the folders the user granted.
 bool isGranted(const std::string& path) {
     return platform::Platform::current().folderGrants->allows(path);
@@ -154,7 +167,7 @@ public:
                 total_ += sizeAttribute(st);
             if (!folder) {
                 if (take && removing_)
-                    ::unlinkat(top.fd, name.c_str(), 0);
+                    removeEntry(top.fd, name, false, sizeAttribute(st));
                 continue;
             }
             enter(name, st, take, take && removing_);
@@ -227,7 +240,7 @@ private:
         }
         ::close(done.fd);
         if (!lost_ && done.removeWhenDone)
-            ::unlinkat(parent.fd, done.name.c_str(), AT_REMOVEDIR);
+            removeEntry(parent.fd, done.name, true, sizeAttribute(done.identity));
     }
 
     std::vector<Frame> frames_;
@@ -253,10 +266,10 @@ Outcome measureThenRemove(int folder, const std::string& name, const struct stat
             out.size = Walk(child, true, nullptr).run();
             ::close(child);
         }
-        out.removed = ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+        out.removed = removeEntry(folder, name, true, sizeAttribute(st));
     } else {
         out.size = sizeAttribute(st);
-        out.removed = ::unlinkat(folder, name.c_str(), 0) == 0;
+        out.removed = removeEntry(folder, name, false, out.size);
     }
     return out;
 }
@@ -352,12 +365,8 @@ DVDiskUtility& DVDiskUtility::shared() {
 }
 
 std::string DVDiskUtility::realHomeFolder() const {
-    if (!platform::Platform::isInstalled())
-        return {};
-    const auto& database = platform::Platform::current().userDatabase;
-    if (!database)
-        return {};
-    return database->homeDirectoryOfCurrentUser().value_or(std::string());
+    return platform::Platform::current().userDatabase->homeDirectoryOfCurrentUser().value_or(
+        std::string());
 }
 
 std::string DVDiskUtility::homeRelativePath(const std::string& relative) const {
@@ -396,6 +405,30 @@ std::int64_t DVDiskUtility::directorySize(const platform::OpenFolder& anchor,
 bool DVDiskUtility::isDirectory(const std::string& path) const {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+DVDiskUtility::ProgressScope::ProgressScope(platform::ProgressCounters& counters)
+    : previous_(progress) {
+    progress = &counters;
+}
+
+DVDiskUtility::ProgressScope::~ProgressScope() {
+    progress = previous_;
+}
+
+bool DVDiskUtility::isPlainDirectory(const std::string& path) const {
+    struct stat st;
+    return !path.empty() && ::lstat(withoutTrailingSlashes(path).c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+std::optional<std::vector<std::string>>
+DVDiskUtility::contentsOfDirectory(const std::string& path) const {
+    OpenFolder folder = OpenFolder::atPath(path);
+    std::vector<std::string> names;
+    if (!folder.isOpen() || !readNames(folder.descriptor(), names))
+        return std::nullopt;
+    return names;
 }
 
 void DVDiskUtility::deleteItem(const std::string& path) const {

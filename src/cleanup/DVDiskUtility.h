@@ -3,6 +3,8 @@
 #include "platform/Geometry.h"
 #include "platform/Url.h"
 
+#include "platform/ModalUI.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +33,19 @@ class DVDiskUtility {
 public:
     static DVDiskUtility& shared();
 
+    // While one lives, every removal on this thread adds to the counters (entries removed and
+    // the bytes counted for them), so a progress window can show them.
+    class ProgressScope {
+    public:
+        explicit ProgressScope(platform::ProgressCounters& counters);
+        ~ProgressScope();
+        ProgressScope(const ProgressScope&) = delete;
+        ProgressScope& operator=(const ProgressScope&) = delete;
+
+    private:
+        platform::ProgressCounters* previous_;
+    };
+
     // The signed-in user's home folder from the user database; empty text when unknown.
     // Asked afresh on every call.
     std::string realHomeFolder() const;
@@ -47,6 +62,11 @@ public:
                                const std::string& relative) const;
     // True only when the path exists and is a folder (a link to a folder counts).
     bool isDirectory(const std::string& path) const;
+    // True only for a folder that is not a link.
+    bool isPlainDirectory(const std::string& path) const;
+    // The names of the folder's direct entries, hidden ones included; absent when it cannot
+    // be listed or is a link.
+    std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path) const;
 
     // Removes the file, link or folder with everything in it; failures are ignored.
     void deleteItem(const std::string& path) const;

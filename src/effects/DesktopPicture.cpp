@@ -23,14 +23,9 @@ bool isDesktopPictureWindow(const platform::WindowInfo& entry,
 } // namespace
 
 std::optional<platform::Image> DVDiskUtility::desktopPictureImage() {
-    if (!platform::Platform::isInstalled())
-        return std::nullopt;
     auto& current = platform::Platform::current();
     auto& server = current.windowServer;
-    if (!server)
-        return std::nullopt;
-    const auto screenFrame =
-        current.screens ? current.screens->mainScreenFrame() : std::optional<platform::Rect>{};
+    const auto screenFrame = current.screens->mainScreenFrame();
     if (const auto list = server->windowList(platform::WindowListOptionOnScreenOnly)) {
         for (const auto& entry : *list) {
             if (!isDesktopPictureWindow(entry, screenFrame))

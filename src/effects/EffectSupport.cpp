@@ -4,69 +4,41 @@
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
 #include "settings/DVColor.h"
-
-#include <array>
+#include "settings/StoreAccess.h"
 
 namespace effects {
 
-namespace {
-platform::UserDefaults* store() {
-    return platform::Platform::isInstalled() ? platform::Platform::current().defaults.get()
-                                             : nullptr;
-}
-} // namespace
-
 bool storedBool(const std::string& key) {
-    auto* defaults = store();
-    return defaults && defaults->boolForKey(key);
+    return settings::store().boolForKey(key);
 }
 
 void storeBool(bool value, const std::string& key) {
-    if (auto* defaults = store())
-        defaults->setBool(value, key);
+    settings::store().setBool(value, key);
 }
 
 void storeString(const std::string& value, const std::string& key) {
-    if (auto* defaults = store())
-        defaults->setObject(platform::PlistValue(value), key);
+    settings::store().setObject(platform::PlistValue(value), key);
 }
 
 std::optional<platform::Size> mainDisplaySize() {
-    if (!platform::Platform::isInstalled())
-        return std::nullopt;
-    auto& screens = platform::Platform::current().screens;
-    if (!screens)
-        return std::nullopt;
-    auto bounds = screens->mainDisplayBounds();
+    auto bounds = platform::Platform::current().screens->mainDisplayBounds();
     if (!bounds)
         return std::nullopt;
     return bounds->size;
 }
 
 std::unique_ptr<platform::Window> makeOverlayWindow(platform::Size size, bool defer) {
-    if (!platform::Platform::isInstalled())
-        return nullptr;
     auto& factory = platform::Platform::current().windows;
-    if (!factory || !factory->isAvailable())
+    if (!factory->isAvailable())
         return nullptr;
     constexpr unsigned borderless = 0;
     constexpr int buffered = 2;
     return factory->createWindow(platform::Rect{{0, 0}, size}, borderless, buffered, defer);
 }
 
-bool isCatalogueColorTitle(const std::string& title) {
-    static constexpr std::array<const char*, 7> names{"Black Color",  "Red Color",   "Orange Color",
-                                                      "Yellow Color", "Green Color", "Blue Color",
-                                                      "White Color"};
-    for (const char* name : names)
-        if (title == name)
-            return true;
-    return false;
-}
-
 platform::Color featureColor(const std::string& title, const platform::Color& custom, double alpha,
                              const platform::Color& fallback) {
-    if (isCatalogueColorTitle(title))
+    if (DVColor::shared().isCatalogueColor(title))
         return DVColor::shared().colorNamed(title).withAlphaComponent(alpha);
     if (title == "Custom Color")
         return custom.withAlphaComponent(alpha);

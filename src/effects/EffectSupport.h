@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
-// Small helpers the four screen effects share: the preferences store, the main display and the
-// making of overlay windows. Each degrades to "nothing" when its backend is missing.
+// Small helpers the four screen effects share: their preferences (through settings::store()),
+// the main display and the making of overlay windows. No display and a refused window read as
+// nothing.
 namespace effects {
 
 bool storedBool(const std::string& key);
@@ -21,9 +22,6 @@ std::optional<platform::Size> mainDisplaySize();
 // A borderless (style 0), buffered (backing 2) window at origin (0, 0) of the given size; empty
 // when the window system refuses one.
 std::unique_ptr<platform::Window> makeOverlayWindow(platform::Size size, bool defer);
-
-// One of the seven colours of the catalogue ("Black Color" ... "White Color").
-bool isCatalogueColorTitle(const std::string& title);
 
 // The colour of a tint or dim choice: a catalogue colour or the custom colour with `alpha`;
 // `fallback` for any other title.

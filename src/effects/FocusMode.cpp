@@ -38,11 +38,7 @@ public:
 
     // A list that cannot be had counts as an empty one.
     static WindowList fetchWindowList() {
-        if (!platform::Platform::isInstalled())
-            return {};
         auto& server = platform::Platform::current().windowServer;
-        if (!server)
-            return {};
         return server->windowList(focusListOptions).value_or(WindowList{});
     }
 
@@ -67,8 +63,6 @@ const platform::WindowInfo* entryWithNumber(const WindowList& list, long windowN
 
 bool isRegularApplication(pid_t pid) {
     auto& workspace = platform::Platform::current().workspace;
-    if (!workspace)
-        return false;
     return workspace->activationPolicyOfProcess(pid) == platform::ActivationPolicy::Regular;
 }
 
@@ -79,8 +73,6 @@ void AppDelegate::startRepeatingTimer(std::shared_ptr<platform::Timer>& field, d
     if (field && field->isValid())
         return;
     auto& timers = platform::Platform::current().timers;
-    if (!timers)
-        return;
     // The block refers to the delegate without owning it, and does nothing once it is gone.
     AppDelegate* delegate = this;
     field = timers->scheduledRepeatingTimer(interval, [delegate, operation] {
@@ -121,8 +113,6 @@ std::string AppDelegate::windowName(long windowNumber) {
 bool AppDelegate::isFrontWindowCoveringScreen(long windowNumber) {
     auto& current = platform::Platform::current();
     // Without a main screen there is nothing to cover.
-    if (!current.screens || !current.windowServer)
-        return false;
     const auto frame = current.screens->mainScreenFrame();
     if (!frame)
         return false;

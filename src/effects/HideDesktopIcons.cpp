@@ -25,7 +25,7 @@ void AppDelegate::applyHideDesktopIcons() {
         hideDesktopIconsWindow = effects::makeOverlayWindow(*size, true);
         if (!hideDesktopIconsWindow)
             return;
-        if (current.workspace && !spaceChangeObserver) {
+        if (!spaceChangeObserver) {
             AppDelegate* delegate = this;
             spaceChangeObserver = current.workspace->addActiveSpaceDidChangeObserver([delegate] {
                 if (AppDelegate::shared() == delegate)
@@ -34,8 +34,7 @@ void AppDelegate::applyHideDesktopIcons() {
         }
     }
     auto& window = *hideDesktopIconsWindow;
-    if (current.windowServer)
-        window.setLevel(current.windowServer->desktopIconWindowLevel() + 1);
+    window.setLevel(current.windowServer->desktopIconWindowLevel() + 1);
     window.setCollectionBehavior(platform::CanJoinAllSpaces | platform::Stationary);
     // A cover without a picture would blank the desktop: it stays hidden until one can be had.
     const auto picture = DVDiskUtility::shared().desktopPictureImage();

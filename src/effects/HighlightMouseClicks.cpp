@@ -6,11 +6,6 @@
 #include "platform/Platform.h"
 #include "settings/PreferenceKeys.h"
 
-namespace {
-// Mouse moved (1 << 5), left mouse dragged (1 << 6), right mouse dragged (1 << 7).
-constexpr unsigned pointerMovedMask = 0xE0;
-} // namespace
-
 void AppDelegate::applyHighlightMouseClicks() {
     if (!highlightMouseClicksModel.isHighlightMouseClicksEnabled)
         return;
@@ -30,9 +25,9 @@ void AppDelegate::applyHighlightMouseClicks() {
         }
     }
     auto& pointer = platform::Platform::current().pointer;
-    if (!eventHandlerObject && pointer) {
+    if (!eventHandlerObject) {
         AppDelegate* delegate = this;
-        eventHandlerObject = pointer->addGlobalMonitor(pointerMovedMask, [delegate] {
+        eventHandlerObject = pointer->addGlobalMonitor(platform::PointerMovementMask, [delegate] {
             if (AppDelegate::shared() == delegate)
                 delegate->updateRingPosition();
         });
@@ -50,8 +45,7 @@ void AppDelegate::updateRingPosition() {
     if (!circularView)
         return;
     circularView->ringColor = highlightMouseClicksModel.selectedHighlightColor;
-    auto& pointer = platform::Platform::current().pointer;
-    const platform::Point location = pointer ? pointer->mouseLocation() : platform::Point{};
+    const platform::Point location = platform::Platform::current().pointer->mouseLocation();
     const double side = circularViewSize;
     circularView->setFrame(
         platform::Rect{{location.x - side / 2, location.y - side / 2}, {side, side}});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,10 +38,23 @@ struct OpenPanelRequest {
     std::function<bool(const std::string&)> shouldEnable;
 };
 
-// Modal interaction with the user: alerts and open panels. Blocks until answered.
+// What a long piece of work has done so far; written by the worker, read by the window.
+struct ProgressCounters {
+    std::atomic<std::uint64_t> items{0};
+    std::atomic<std::uint64_t> bytes{0};
+};
+
+// Modal interaction with the user: alerts, open panels and progress windows. Blocks until
+// answered (or, for progress, until the work has finished).
 class ModalUI {
 public:
     virtual ~ModalUI() = default;
+    // Runs the work on a worker thread while a modal window shows the title, a busy bar and the
+    // counters as describe words them; the main thread keeps handling events meanwhile. Returns
+    // once the work has finished.
+    virtual void
+    runWithProgress(const std::string& title, const std::function<void(ProgressCounters&)>& work,
+                    const std::function<std::string(const ProgressCounters&)>& describe) = 0;
     virtual AlertResponse runAlert(const AlertRequest& request) = 0;
     // The chosen path, or absent when cancelled.
     virtual std::optional<std::string> runOpenPanel(const OpenPanelRequest& request) = 0;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/SystemLayout.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,21 +26,15 @@ class PointerMonitor;
 class FolderGrants;
 class MountedVolumes;
 
-// Fixed places of the file system. The real platform uses the literals; tests point them into
-// temporary folders.
-struct FileSystemLocations {
-    std::string applicationsFolder = "/Applications";
-    // Prefixed to the absolute system paths the program reads ("/private/var/db/receipts/",
-    // "/Library/Logs/DiagnosticReports", ...): empty on the real platform.
-    std::string systemRoot;
-    // The uninstaller's system folder.
-    std::string privateVarFolder() const { return systemRoot + "/private/var"; }
-    // Mount points at or below these folders are the user's volumes.
-    std::vector<std::string> volumeRoots = {"/Volumes"};
-};
+// The places of the file system; see SystemLayout.h. The old name stays for existing callers.
+using FileSystemLocations = SystemLayout;
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
+// Every slot always holds a backend: a new Platform starts with the do-nothing ones of
+// platform/null (and a store kept in memory only), and main() or a test replaces those it can.
 struct Platform {
+    Platform();
+
     std::shared_ptr<UserDefaults> defaults;
     std::shared_ptr<ModalUI> modalUI;
     std::shared_ptr<StatusBar> statusBar;
@@ -54,14 +51,16 @@ struct Platform {
     std::shared_ptr<PointerMonitor> pointer;
     std::shared_ptr<FolderGrants> folderGrants;
     std::shared_ptr<MountedVolumes> mountedVolumes;
-    FileSystemLocations locations;
+    // Where the program runs: places and tables (the original layout unless main() installs
+    // another).
+    SystemLayout locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";
 
-    // The installed platform. Installing replaces the previous one.
+    // The installed platform; before any install, one of do-nothing backends. Installing
+    // replaces the previous one, and gives any slot left empty its do-nothing backend.
     static Platform& current();
     static void install(std::shared_ptr<Platform> platform);
-    static bool isInstalled();
 };
 
 } // namespace platform

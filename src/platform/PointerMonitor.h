@@ -13,11 +13,21 @@ public:
     virtual ~MonitorToken() = default;
 };
 
+// The events a global monitor watches, as bits of its mask.
+enum PointerEventMask : unsigned {
+    MouseMovedMask = 1u << 5,
+    LeftMouseDraggedMask = 1u << 6,
+    RightMouseDraggedMask = 1u << 7,
+};
+// Every movement of the pointer, with or without a button held.
+constexpr unsigned PointerMovementMask =
+    MouseMovedMask | LeftMouseDraggedMask | RightMouseDraggedMask;
+
 // Pointer movement over other programs, and the pointer's location.
 class PointerMonitor {
 public:
     virtual ~PointerMonitor() = default;
-    // Mask 0xE0: mouse moved, left and right dragged. Absent when the platform refuses.
+    // Calls handler on the events of eventMask; absent when the platform refuses.
     virtual std::unique_ptr<MonitorToken> addGlobalMonitor(unsigned eventMask,
                                                            std::function<void()> handler) = 0;
     // Global coordinates, origin at the bottom left of the main display.

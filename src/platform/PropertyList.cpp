@@ -2,7 +2,7 @@
 
 #include "platform/PlainFile.h"
 #include "platform/PropertyListText.h"
-#include "platform/qt/QtPropertyListXml.h"
+#include "platform/PropertyListXml.h"
 
 #include <algorithm>
 #include <bit>
@@ -222,6 +222,12 @@ std::optional<double> parseIsoDate(std::string_view s) {
 namespace {
 
 using text::storableText;
+
+// Until a backend installs its reader, XML is undecodable.
+std::optional<PlistValue> refuseXml(std::string_view) {
+    return std::nullopt;
+}
+XmlReader xmlReader = &refuseXml;
 
 // ---- The size of a value as its readers will see it
 
@@ -982,10 +988,14 @@ std::optional<PlistValue> decodeBuffer(const char* bytes, std::size_t length) {
     std::string_view input(bytes, length);
     if (input.starts_with("bplist"))
         return BinaryReader(reinterpret_cast<const std::uint8_t*>(bytes), length).read();
-    return qtbackend::decodeXmlPropertyList(input);
+    return xmlReader(input);
 }
 
 } // namespace
+
+void installXmlReader(XmlReader reader) {
+    xmlReader = reader ? reader : &refuseXml;
+}
 
 std::optional<Bytes> encodeBinary(const PlistValue& value) {
     return writeBinary(value);

@@ -40,7 +40,7 @@ public:
 class StatusBar {
 public:
     virtual ~StatusBar() = default;
-    // A new item of the given length (-2: square).
+    // A new item of the given length (-2: square); never null.
     virtual std::unique_ptr<StatusItem> statusItemWithLength(double length) = 0;
 };
 

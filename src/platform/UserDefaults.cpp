@@ -1,13 +1,13 @@
 #include "platform/UserDefaults.h"
 
-#include "platform/linux/PosixUserDatabase.h"
+#include "platform/DirectoryListing.h"
+#include "platform/UserDatabase.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,11 +38,11 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string homeFolder() {
+std::string homeFolder(const UserDatabase& users) {
     const char* home = std::getenv("HOME");
     if (isAbsolute(home))
         return home;
-    auto record = linuxbackend::PosixUserDatabase().homeDirectoryOfCurrentUser();
+    auto record = users.homeDirectoryOfCurrentUser();
     return record && isAbsolute(record->c_str()) ? *record : std::string();
 }
 
@@ -89,21 +89,19 @@ std::string temporaryPrefix(const std::string& path) {
 void removeStaleTemporaries(const std::string& path) {
     const std::string folder = folderOf(path);
     const std::string prefix = temporaryPrefix(path);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
+    // The store's folder may itself be reached through a link (a linked ~/.config).
+    auto listing = DirectoryListing::open(folder, DirectoryListing::Links::Follow);
     const std::time_t now = std::time(nullptr);
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
+    while (auto entry = listing.next()) {
+        const std::string& name = entry->name;
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
             continue;
         struct stat st {};
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (fstatat(listing.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode) || now - st.st_mtime < kStaleTemporaryAge)
             continue;
-        unlinkat(dirfd(dir), entry->d_name, 0);
+        unlinkat(listing.descriptor(), name.c_str(), 0);
     }
-    closedir(dir);
 }
 
 // Moves an unreadable store out of the way under a name that does not exist yet.
@@ -126,11 +124,11 @@ UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)
     load();
 }
 
-std::string UserDefaults::defaultFilePath() {
+std::string UserDefaults::defaultFilePath(const UserDatabase& users) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (isAbsolute(config))
         return std::string(config) + "/" + kFileName;
-    std::string home = homeFolder();
+    std::string home = homeFolder(users);
     if (home.empty())
         return {};
     if (home.back() == '/')

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class UserDatabase;
+
 // The preferences store: a flat map from keys to property-list values, kept in one binary
 // property-list file. Every set writes the whole file atomically (temporary file in the same
 // folder, flush, rename), so a crash leaves the old or the new file. A file that does not parse
@@ -26,8 +28,9 @@ public:
     using SaveFailureObserver = std::function<void(const SaveFailure&)>;
 
     explicit UserDefaults(std::string filePath);
-    // "$XDG_CONFIG_HOME/com.drevalo.Tolvane.plist", falling back to "$HOME/.config".
-    static std::string defaultFilePath();
+    // "$XDG_CONFIG_HOME/com.drevalo.Tolvane.plist", falling back to "$HOME/.config" and then to
+    // the user database's home folder; empty when neither names an absolute folder.
+    static std::string defaultFilePath(const UserDatabase& users);
 
     // Typed reads: a missing key or a value of another type reads as false / absent.
     bool boolForKey(const std::string& key) const;

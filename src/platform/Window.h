@@ -38,7 +38,7 @@ public:
     virtual bool ignoresMouseEvents() const = 0;
     virtual void orderFrontRegardless() = 0;
     virtual void orderOut() = 0;
-    // Places the window directly below the given window (-1 with relativeTo in the original).
+    // Places the window directly below the given window.
     virtual void orderBelow(long windowNumber) = 0;
     virtual bool isVisible() const = 0;
     // Contents: a picture scaled to fill the window.

@@ -25,6 +25,9 @@ enum WindowListOption : unsigned {
     WindowListExcludeDesktopElements = 16,
 };
 
+// The level of the desktop's icons on the window-level scale of WindowInfo::layer.
+constexpr long DesktopIconWindowLevel = -2147483603;
+
 class WindowServer {
 public:
     virtual ~WindowServer() = default;
@@ -38,7 +41,7 @@ public:
     virtual std::optional<Image> imageOfWindow(long windowNumber) const = 0;
     // The desktop background picture of the main screen, when the desktop has one.
     virtual std::optional<Image> desktopBackgroundImage() const = 0;
-    // The window level of desktop icons (key 18).
+    // The window level of desktop icons: a window one above it covers them.
     virtual long desktopIconWindowLevel() const = 0;
 };
 

@@ -1,24 +1,18 @@
 #include "settings/DVClearClipboardFormatting.h"
 
 #include "platform/SharedInstance.h"
-#include "platform/UserDefaults.h"
 #include "settings/PreferenceKeys.h"
-#include "settings/StoreAccess.h"
-
-namespace {
-// The process-wide instance is loaded once, right after it is made.
-struct LoadedClearClipboardFormatting {
-    DVClearClipboardFormatting settings;
-    LoadedClearClipboardFormatting() { settings.loadFromStore(); }
-};
-} // namespace
+#include "settings/Preferences.h"
 
 DVClearClipboardFormatting& DVClearClipboardFormatting::shared() {
-    return platform::SharedInstance<LoadedClearClipboardFormatting>::get().settings;
+    return platform::SharedInstance<DVClearClipboardFormatting>::get();
+}
+
+DVClearClipboardFormatting::DVClearClipboardFormatting() {
+    loadFromStore();
 }
 
 void DVClearClipboardFormatting::loadFromStore() {
-    const platform::UserDefaults* defaults = settings::store();
     isAutoClearClipboardFormattingEnabled =
-        defaults && defaults->boolForKey(keys::AutoClearClipboardFormattingEnabled);
+        settings::boolPreference(keys::AutoClearClipboardFormattingEnabled);
 }

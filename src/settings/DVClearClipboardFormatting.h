@@ -2,7 +2,8 @@
 
 class DVClearClipboardFormatting {
 public:
-    static DVClearClipboardFormatting& shared(); // created and loaded on first use
+    static DVClearClipboardFormatting& shared(); // created on first use
+    DVClearClipboardFormatting();                // loads from the store
     void loadFromStore();
 
     bool isAutoClearClipboardFormattingEnabled = false;

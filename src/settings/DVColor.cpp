@@ -51,11 +51,24 @@ DVColor& DVColor::shared() {
     return platform::SharedInstance<DVColor>::get();
 }
 
-platform::Color DVColor::colorNamed(const std::string& name) const {
+namespace {
+const NamedColor* entryNamed(const std::string& name) {
     for (const NamedColor& entry : kCatalogue)
         if (name == entry.name)
-            return platform::Color{entry.red / 255.0, entry.green / 255.0, entry.blue / 255.0, 1.0};
-    return platform::Color::black();
+            return &entry;
+    return nullptr;
+}
+} // namespace
+
+platform::Color DVColor::colorNamed(const std::string& name) const {
+    const NamedColor* entry = entryNamed(name);
+    if (!entry)
+        return platform::Color::black();
+    return platform::Color{entry->red / 255.0, entry->green / 255.0, entry->blue / 255.0, 1.0};
+}
+
+bool DVColor::isCatalogueColor(const std::string& name) const {
+    return entryNamed(name) != nullptr;
 }
 
 platform::Bytes archiveColor(const platform::Color& color) {
@@ -87,10 +100,8 @@ std::optional<platform::Color> unarchiveColor(const platform::Bytes& data) {
 }
 
 std::optional<platform::Color> colorForKey(const std::string& key) {
-    const platform::UserDefaults* defaults = settings::store();
-    if (!defaults)
-        return std::nullopt;
-    std::optional<platform::Bytes> data = defaults->dataForKey(key);
+    const platform::UserDefaults& defaults = settings::store();
+    std::optional<platform::Bytes> data = defaults.dataForKey(key);
     if (!data)
         return std::nullopt;
     return unarchiveColor(*data);

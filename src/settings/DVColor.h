@@ -11,6 +11,8 @@ class DVColor {
 public:
     static DVColor& shared();
     platform::Color colorNamed(const std::string& name) const;
+    // Whether the name is one of the seven ("Black Color" ... "White Color").
+    bool isCatalogueColor(const std::string& name) const;
 };
 
 // The colour archive kept under the custom-colour keys: a small property-list dictionary of

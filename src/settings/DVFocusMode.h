@@ -7,14 +7,14 @@
 
 class DVFocusMode {
 public:
-    static DVFocusMode& shared(); // created and loaded on first use
-    DVFocusMode();
+    static DVFocusMode& shared(); // created on first use
+    DVFocusMode();                // loads from the store
     void loadFromStore();
 
     bool isFocusModeEnabled = false;
-    std::string selectedDimColor = "Black Color";
-    std::string selectedOpacity = "80% Opacity";
-    platform::Color selectedCustomDimColor = platform::Color::black();
+    std::string selectedDimColor;
+    std::string selectedOpacity;
+    platform::Color selectedCustomDimColor;
     const std::vector<std::string> availableColors;
     const std::vector<std::string> availableOpacities;
 };

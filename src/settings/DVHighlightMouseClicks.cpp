@@ -1,9 +1,8 @@
 #include "settings/DVHighlightMouseClicks.h"
 
-#include "platform/UserDefaults.h"
 #include "settings/ChoiceLists.h"
 #include "settings/PreferenceKeys.h"
-#include "settings/StoreAccess.h"
+#include "settings/Preferences.h"
 
 DVHighlightMouseClicks::DVHighlightMouseClicks()
     : availableHighlightColors(choices::highlightColors()),
@@ -12,14 +11,7 @@ DVHighlightMouseClicks::DVHighlightMouseClicks()
 }
 
 void DVHighlightMouseClicks::loadFromStore() {
-    const platform::UserDefaults* defaults = settings::store();
-    isHighlightMouseClicksEnabled =
-        defaults && defaults->boolForKey(keys::HighlightMouseClicksEnabled);
-    std::optional<std::string> color, size;
-    if (defaults) {
-        color = defaults->stringForKey(keys::SelectedHighlightColor);
-        size = defaults->stringForKey(keys::SelectedSize);
-    }
-    selectedHighlightColor = color.value_or("Blue Color");
-    selectedSize = size.value_or("5");
+    isHighlightMouseClicksEnabled = settings::boolPreference(keys::HighlightMouseClicksEnabled);
+    selectedHighlightColor = settings::stringPreference(keys::SelectedHighlightColor);
+    selectedSize = settings::stringPreference(keys::SelectedSize);
 }

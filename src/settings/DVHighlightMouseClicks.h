@@ -11,6 +11,6 @@ public:
     bool isHighlightMouseClicksEnabled = false;
     const std::vector<std::string> availableHighlightColors;
     const std::vector<std::string> availableSizes;
-    std::string selectedHighlightColor = "Blue Color";
-    std::string selectedSize = "5";
+    std::string selectedHighlightColor;
+    std::string selectedSize;
 };

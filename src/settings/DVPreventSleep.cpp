@@ -1,18 +1,13 @@
 #include "settings/DVPreventSleep.h"
 
-#include "platform/UserDefaults.h"
 #include "settings/PreferenceKeys.h"
-#include "settings/StoreAccess.h"
+#include "settings/Preferences.h"
 
 DVPreventSleep::DVPreventSleep() {
     loadFromStore();
 }
 
 void DVPreventSleep::loadFromStore() {
-    const platform::UserDefaults* defaults = settings::store();
-    if (!defaults)
-        return;
-    isPreventSleepEnabled = defaults->boolForKey(keys::PreventSleepEnabled);
-    if (auto value = defaults->stringForKey(keys::SelectedDuration))
-        selectedDuration = *value;
+    isPreventSleepEnabled = settings::boolPreference(keys::PreventSleepEnabled);
+    selectedDuration = settings::stringPreference(keys::SelectedDuration);
 }

@@ -8,5 +8,5 @@ public:
     void loadFromStore();
 
     bool isPreventSleepEnabled = false;
-    std::string selectedDuration = "15 Minutes";
+    std::string selectedDuration;
 };

@@ -1,37 +1,22 @@
 #include "settings/DVTintScreen.h"
 
 #include "platform/SharedInstance.h"
-#include "platform/UserDefaults.h"
 #include "settings/ChoiceLists.h"
-#include "settings/DVColor.h"
 #include "settings/PreferenceKeys.h"
-#include "settings/StoreAccess.h"
-
-namespace {
-// The process-wide instance is loaded once, right after it is made.
-struct LoadedTintScreen {
-    DVTintScreen settings;
-    LoadedTintScreen() { settings.loadFromStore(); }
-};
-} // namespace
+#include "settings/Preferences.h"
 
 DVTintScreen& DVTintScreen::shared() {
-    return platform::SharedInstance<LoadedTintScreen>::get().settings;
+    return platform::SharedInstance<DVTintScreen>::get();
 }
 
 DVTintScreen::DVTintScreen()
-    : selectedCustomTintScreenColor(DVColor::shared().colorNamed("Orange Color")),
-      availableColors(choices::featureColors()), availableIntensities(choices::intensities()) {}
+    : availableColors(choices::featureColors()), availableIntensities(choices::intensities()) {
+    loadFromStore();
+}
 
 void DVTintScreen::loadFromStore() {
-    const platform::UserDefaults* defaults = settings::store();
-    if (!defaults)
-        return;
-    if (auto value = defaults->stringForKey(keys::SelectedTintScreenColor))
-        selectedTintScreenColor = *value;
-    if (auto value = defaults->stringForKey(keys::SelectedIntensity))
-        selectedIntensity = *value;
-    if (auto color = colorForKey(keys::SelectedCustomTintScreenColor))
-        selectedCustomTintScreenColor = *color;
-    isTintScreenEnabled = defaults->boolForKey(keys::TintScreenEnabled);
+    selectedTintScreenColor = settings::stringPreference(keys::SelectedTintScreenColor);
+    selectedIntensity = settings::stringPreference(keys::SelectedIntensity);
+    selectedCustomTintScreenColor = settings::colorPreference(keys::SelectedCustomTintScreenColor);
+    isTintScreenEnabled = settings::boolPreference(keys::TintScreenEnabled);
 }

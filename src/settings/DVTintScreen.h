@@ -7,14 +7,14 @@
 
 class DVTintScreen {
 public:
-    static DVTintScreen& shared(); // created and loaded on first use
-    DVTintScreen();
+    static DVTintScreen& shared(); // created on first use
+    DVTintScreen();                // loads from the store
     void loadFromStore();
 
     bool isTintScreenEnabled = false;
-    std::string selectedTintScreenColor = "Orange Color";
-    std::string selectedIntensity = "40% Intensity";
-    platform::Color selectedCustomTintScreenColor; // the catalogue's "Orange Color"
+    std::string selectedTintScreenColor;
+    std::string selectedIntensity;
+    platform::Color selectedCustomTintScreenColor;
     const std::vector<std::string> availableColors;
     const std::vector<std::string> availableIntensities;
 };

@@ -5,10 +5,8 @@
 
 namespace settings {
 
-const platform::UserDefaults* store() {
-    if (!platform::Platform::isInstalled())
-        return nullptr;
-    return platform::Platform::current().defaults.get();
+platform::UserDefaults& store() {
+    return *platform::Platform::current().defaults;
 }
 
 } // namespace settings

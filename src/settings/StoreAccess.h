@@ -5,7 +5,6 @@ class UserDefaults;
 }
 
 namespace settings {
-// The installed preferences store, or null before a platform with one is installed (every key
-// then reads as absent).
-const platform::UserDefaults* store();
+// The installed preferences store: the one way the program reads and writes its preferences.
+platform::UserDefaults& store();
 } // namespace settings

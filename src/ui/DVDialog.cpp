@@ -5,6 +5,7 @@
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 
 #include <array>
 
@@ -38,8 +39,6 @@ platform::AlertRequest makeRequest(const std::string& secondButton, const std::s
 // Without a way to ask, nobody answered: no button counts as pressed, so a confirmation is
 // never taken as given.
 platform::AlertResponse run(const platform::AlertRequest& request) {
-    if (!platform::Platform::isInstalled() || !platform::Platform::current().modalUI)
-        return platform::AlertResponse{0, false};
     return platform::Platform::current().modalUI->runAlert(request);
 }
 
@@ -66,8 +65,7 @@ std::pair<bool, bool> DVDialog::showAlertWithSuppression(
         for (const auto& s : suppressions) {
             if (messageText != s.title)
                 continue;
-            if (auto& defaults = platform::Platform::current().defaults)
-                defaults->setBool(true, s.key);
+            settings::store().setBool(true, s.key);
             break;
         }
     }

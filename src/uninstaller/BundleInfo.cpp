@@ -119,14 +119,43 @@ platform::PlistDictionary localizedInfoDictionary(const std::string& bundlePath)
     return merged;
 }
 
+bool usesDesktopEntries() {
+    return platform::Platform::current().locations.applicationFormat ==
+           platform::ApplicationFormat::DesktopEntries;
+}
+
+std::optional<platform::ApplicationDescription> desktopApplication(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    return platform::describeDesktopApplication(platform::Platform::current().locations, path,
+                                                DVDiskUtility::shared().homeRelativePath(""));
+}
+
 } // namespace bundleinfo
+
+namespace {
+
+// One value of the desktop application at the path.
+std::optional<std::string>
+desktopValue(const std::string& path,
+             std::optional<std::string> platform::ApplicationDescription::*field) {
+    auto description = bundleinfo::desktopApplication(path);
+    if (!description)
+        return std::nullopt;
+    return (*description).*field;
+}
+
+} // namespace
 
 // ---- The bundle readers of the file toolbox
 
 std::optional<std::string>
 DVDiskUtility::bundleIdentifierForApplication(const std::string& nameOrPath) const {
-    if (!platform::Platform::isInstalled() || !platform::Platform::current().workspace)
-        return std::nullopt;
+    if (bundleinfo::usesDesktopEntries()) {
+        auto path = platform::Platform::current().workspace->fullPathForApplication(nameOrPath);
+        return path ? desktopValue(*path, &platform::ApplicationDescription::identifier)
+                    : std::nullopt;
+    }
     auto path = platform::Platform::current().workspace->fullPathForApplication(nameOrPath);
     // A path where no bundle opens has no identifier.
     if (!path || !bundleinfo::canOpenBundle(*path))
@@ -140,19 +169,27 @@ DVDiskUtility::bundleIdentifierForApplication(const std::string& nameOrPath) con
 
 std::optional<std::string>
 DVDiskUtility::infoPlistDisplayName(const std::string& bundlePath) const {
+    if (bundleinfo::usesDesktopEntries())
+        return desktopValue(bundlePath, &platform::ApplicationDescription::displayName);
     return bundleinfo::infoString(bundlePath, "CFBundleDisplayName");
 }
 
 std::optional<std::string> DVDiskUtility::infoPlistBundleName(const std::string& bundlePath) const {
+    if (bundleinfo::usesDesktopEntries())
+        return desktopValue(bundlePath, &platform::ApplicationDescription::bundleName);
     return bundleinfo::infoString(bundlePath, "CFBundleName");
 }
 
 std::optional<std::string> DVDiskUtility::infoPlistExecutable(const std::string& bundlePath) const {
+    if (bundleinfo::usesDesktopEntries())
+        return desktopValue(bundlePath, &platform::ApplicationDescription::executableName);
     return bundleinfo::infoString(bundlePath, "CFBundleExecutable");
 }
 
 std::optional<std::string>
 DVDiskUtility::localizedDisplayName(const std::string& bundlePath) const {
+    if (bundleinfo::usesDesktopEntries())
+        return desktopValue(bundlePath, &platform::ApplicationDescription::displayName);
     auto info = bundleinfo::localizedInfoDictionary(bundlePath);
     auto it = info.find("CFBundleDisplayName");
     if (it == info.end() || !it->second.asString())

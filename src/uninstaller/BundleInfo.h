@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ApplicationEntries.h"
 #include "platform/PropertyList.h"
 
 #include <optional>
@@ -22,5 +23,10 @@ std::vector<std::string> preferredLocalizations();
 // The bundle's information localised for the user's language: the Info.plist with the pairs of
 // the first matching language's InfoPlist.strings laid over it. Empty when nothing is readable.
 platform::PlistDictionary localizedInfoDictionary(const std::string& bundlePath);
+
+// Whether the installed layout's applications are desktop entries rather than bundles.
+bool usesDesktopEntries();
+// The desktop entry (or AppImage) at the path described, on the installed layout.
+std::optional<platform::ApplicationDescription> desktopApplication(const std::string& path);
 
 } // namespace bundleinfo

@@ -1,51 +1,13 @@
 #include "uninstaller/DVApplications.h"
 
 #include "cleanup/DVDiskUtility.h"
+#include "platform/ApplicationEntries.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "platform/TextCase.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <memory>
 #include <sys/stat.h>
-
-namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-// Depth-first, in listing order; hidden entries skipped. Links are never entered, so a link
-// loop cannot make the scan run forever; a link named "*.app" is still listed.
-void scanFolder(const std::string& folder, std::vector<platform::Url>& found) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir)
-        return;
-    std::vector<std::pair<std::string, unsigned char>> entries;
-    while (dirent* entry = ::readdir(dir.get()))
-        if (entry->d_name[0] != '.')
-            entries.emplace_back(entry->d_name, entry->d_type);
-    dir.reset();
-
-    for (const auto& [name, type] : entries) {
-        const std::string path = folder + "/" + name;
-        bool isRealFolder = type == DT_DIR;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            isRealFolder = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (platform::pathExtension(name) == "app") {
-            struct stat st;
-            bool isFolder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-            found.push_back(platform::Url::fileURLWithPath(path, isFolder));
-        } else if (isRealFolder) {
-            scanFolder(path, found);
-        }
-    }
-}
-
-} // namespace
 
 DVApplications::DVApplications() {
     reloadApplications();
@@ -56,21 +18,35 @@ DVApplications& DVApplications::shared() {
 }
 
 void DVApplications::reloadApplications() {
-    if (!platform::Platform::isInstalled())
-        return;
-    std::string folder = platform::Platform::current().locations.applicationsFolder;
+    const auto& layout = platform::Platform::current().locations;
+    const std::string home = DVDiskUtility::shared().homeRelativePath("");
+    const bool entries = layout.applicationFormat == platform::ApplicationFormat::DesktopEntries;
+    std::string folder = layout.localApplicationsFolder(home);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    // An applications folder that cannot be had leaves the catalogue as it was.
+    // An applications folder that cannot be had leaves the catalogue as it was. A user who
+    // never installed an entry has no folder of them, yet may have AppImages.
     struct stat st;
-    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!entries && (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
         return;
-    applicationsSorted.clear();
-    scanFolder(folder, applicationsSorted);
+    if (entries && home.empty())
+        return;
+    // Bundles sort by file name; entries by the name the row shows.
     std::vector<std::pair<std::string, platform::Url>> keyed;
-    keyed.reserve(applicationsSorted.size());
-    for (auto& url : applicationsSorted)
-        keyed.emplace_back(platform::lowercased(url.lastPathComponent()), std::move(url));
+    if (entries) {
+        for (auto& app : platform::userApplicationDescriptions(layout, home)) {
+            platform::Url url = platform::Url::fileURLWithPath(app.path, false);
+            std::string title = app.displayName.value_or("");
+            if (title.empty())
+                title = url.deletingPathExtension();
+            keyed.emplace_back(platform::lowercased(title), std::move(url));
+        }
+    } else {
+        for (auto& url : platform::userApplications(layout, home)) {
+            std::string key = platform::lowercased(url.lastPathComponent());
+            keyed.emplace_back(std::move(key), std::move(url));
+        }
+    }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     applicationsSorted.clear();

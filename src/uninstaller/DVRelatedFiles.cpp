@@ -1,10 +1,12 @@
 #include "uninstaller/DVRelatedFiles.h"
 
 #include "cleanup/DVDiskUtility.h"
+#include "platform/ApplicationEntries.h"
 #include "platform/Platform.h"
 #include "platform/TextCase.h"
 #include "uninstaller/BundleInfo.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,14 +76,6 @@ bool isRealFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string systemPath(const std::string& path) {
-    std::string root =
-        platform::Platform::isInstalled() ? platform::Platform::current().locations.systemRoot : "";
-    while (!root.empty() && root.back() == '/')
-        root.pop_back();
-    return root + path;
-}
-
 bool contains(const std::string& text, const std::string& part) {
     return !part.empty() && text.find(part) != std::string::npos;
 }
@@ -115,17 +109,27 @@ std::size_t countNonEmptyPieces(std::string_view text, char separator) {
 
 RelatedNameKeys deriveKeys(const std::string& bundlePath, std::optional<std::string>& identifier) {
     RelatedNameKeys keys;
-    if (auto info = bundleinfo::infoDictionary(bundlePath)) {
-        for (const char* key : {"CFBundleDisplayName", "CFBundleName", "CFBundleExecutable"}) {
-            const platform::PlistValue* value = info->find(key);
-            if (value && value->asString())
-                keys.names.push_back(*value->asString());
+    if (bundleinfo::usesDesktopEntries()) {
+        // One reading of the entry gives every name; they are the same as the readers' answers.
+        if (auto description = bundleinfo::desktopApplication(bundlePath)) {
+            for (const auto* name : {&description->displayName, &description->bundleName,
+                                     &description->executableName, &description->displayName})
+                if (*name)
+                    keys.names.push_back(**name);
+            identifier = description->identifier;
         }
+    } else {
+        if (auto info = bundleinfo::infoDictionary(bundlePath)) {
+            for (const char* key : {"CFBundleDisplayName", "CFBundleName", "CFBundleExecutable"}) {
+                const platform::PlistValue* value = info->find(key);
+                if (value && value->asString())
+                    keys.names.push_back(*value->asString());
+            }
+        }
+        if (auto localized = DVDiskUtility::shared().localizedDisplayName(bundlePath))
+            keys.names.push_back(*localized);
+        identifier = DVDiskUtility::shared().bundleIdentifierForApplication(bundlePath);
     }
-    if (auto localized = DVDiskUtility::shared().localizedDisplayName(bundlePath))
-        keys.names.push_back(*localized);
-
-    identifier = DVDiskUtility::shared().bundleIdentifierForApplication(bundlePath);
     if (!identifier)
         return keys;
     std::vector<std::string> components = splitKeepingEmpty(*identifier, '.');
@@ -257,7 +261,8 @@ std::vector<platform::Url> scanLibraryFolder(const RelatedNameMatcher& keys,
 }
 
 std::vector<platform::Url> scanTwoLevels(const RelatedNameMatcher& keys, const std::string& folder,
-                                         bool firstMatchOnly) {
+                                         bool firstMatchOnly,
+                                         const std::vector<std::string>& notLookedInto) {
     std::vector<platform::Url> kept;
     std::vector<Entry> entries;
     if (!listFolder(folder, true, entries))
@@ -272,7 +277,9 @@ std::vector<platform::Url> scanTwoLevels(const RelatedNameMatcher& keys, const s
         keptFirst[i] = true;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (keptFirst[i] || !entries[i].isFolder)
+        if (keptFirst[i] || !entries[i].isFolder ||
+            std::find(notLookedInto.begin(), notLookedInto.end(), entries[i].name) !=
+                notLookedInto.end())
             continue;
         const std::string path = joinPath(folder, entries[i].name);
         std::vector<Entry> inside;
@@ -289,9 +296,9 @@ std::vector<platform::Url> scanTwoLevels(const RelatedNameMatcher& keys, const s
     return kept;
 }
 
-std::vector<platform::Url> scanTemporaryItemFolders(const RelatedNameMatcher& keys) {
+std::vector<platform::Url> scanTemporaryItemFolders(const RelatedNameMatcher& keys,
+                                                    const std::string& root) {
     std::vector<platform::Url> kept;
-    const std::string root = systemPath("/private/var/folders/");
     std::vector<Entry> entries;
     if (!listFolder(root, true, entries))
         return kept;
@@ -318,9 +325,9 @@ std::vector<platform::Url> scanTemporaryItemFolders(const RelatedNameMatcher& ke
     return kept;
 }
 
-std::vector<platform::Url> scanHomeDotEntries(const RelatedNameMatcher& keys) {
+std::vector<platform::Url> scanHomeDotEntries(const RelatedNameMatcher& keys,
+                                              const std::string& home) {
     std::vector<platform::Url> kept;
-    const std::string home = DVDiskUtility::shared().homeRelativePath("");
     std::vector<Entry> entries;
     if (home.empty() || !listFolder(home, true, entries))
         return kept;
@@ -331,11 +338,11 @@ std::vector<platform::Url> scanHomeDotEntries(const RelatedNameMatcher& keys) {
     return kept;
 }
 
-std::vector<platform::Url> findInstallReceipts(const std::optional<std::string>& identifier) {
+std::vector<platform::Url> findInstallReceipts(const std::optional<std::string>& identifier,
+                                               const std::string& folder) {
     std::vector<platform::Url> kept;
     if (!identifier || identifier->empty())
         return kept;
-    const std::string folder = systemPath("/private/var/db/receipts/");
     const std::string lowered = platform::lowercased(*identifier);
     std::vector<Entry> entries;
     if (!listFolder(folder, true, entries))
@@ -344,6 +351,53 @@ std::vector<platform::Url> findInstallReceipts(const std::optional<std::string>&
         std::string extension = platform::pathExtension(entry.name);
         if ((extension == "plist" || extension == "bom") &&
             platform::lowercased(entry.name).find(lowered) != std::string::npos)
+            kept.push_back(urlFor(folder, entry));
+    }
+    return kept;
+}
+
+std::vector<platform::Url> scanIconThemeFolders(const RelatedNameMatcher& keys,
+                                                const std::string& themeFolder,
+                                                const std::optional<std::string>& iconName) {
+    // An icon file is the icon's name with an image extension.
+    const auto isNamedIcon = [&iconName](const std::string& file) {
+        if (!iconName)
+            return false;
+        const auto dot = file.rfind('.');
+        return dot != std::string::npos && file.compare(0, dot, *iconName) == 0 &&
+               dot == iconName->size();
+    };
+    std::vector<platform::Url> kept;
+    std::vector<Entry> sizes;
+    if (!listFolder(themeFolder, true, sizes))
+        return kept;
+    for (const auto& size : sizes) {
+        if (!size.isFolder)
+            continue;
+        const std::string apps = joinPath(joinPath(themeFolder, size.name), "apps");
+        std::vector<Entry> icons;
+        // Neither the size folder nor its apps folder is entered through a link.
+        if (!isRealFolder(apps) || !listFolder(apps, false, icons))
+            continue;
+        for (const auto& icon : icons)
+            if (keys.matches(icon.name) || isNamedIcon(icon.name))
+                kept.push_back(urlFor(apps, icon));
+    }
+    return kept;
+}
+
+std::vector<platform::Url> scanOwnedEntries(const RelatedNameMatcher& keys,
+                                            const std::string& folder) {
+    std::vector<platform::Url> kept;
+    std::vector<Entry> entries;
+    if (!listFolder(folder, true, entries))
+        return kept;
+    const uid_t user = ::getuid();
+    for (const auto& entry : entries) {
+        if (!keys.matches(entry.name))
+            continue;
+        struct stat st;
+        if (::lstat(joinPath(folder, entry.name).c_str(), &st) == 0 && st.st_uid == user)
             kept.push_back(urlFor(folder, entry));
     }
     return kept;
@@ -367,21 +421,70 @@ std::vector<platform::Url> scanTwoLevels(const std::string& bundlePath, const st
                                       firstMatchOnly);
 }
 
+// ---- The search
+
+std::optional<platform::Url> launchedProgramItem(const std::string& bundlePath,
+                                                 const std::string& home) {
+    if (!bundleinfo::usesDesktopEntries() || home.empty() || !bundlePath.ends_with(".desktop"))
+        return std::nullopt;
+    auto description = bundleinfo::desktopApplication(bundlePath);
+    if (!description || !description->program)
+        return std::nullopt;
+    const std::string& program = *description->program;
+    // A program outside the home folder belongs to the system (or a package manager).
+    if (!platform::isInsideFolder(program, home))
+        return std::nullopt;
+    // A folder is not a program: an Exec naming ~/.config must never offer all of it.
+    struct stat st;
+    if (::lstat(program.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    std::string item = program;
+    // A program inside an unpacked application folder takes the whole folder with it.
+    for (const auto& folder : platform::Platform::current().locations.homeProgramFolders(home)) {
+        if (!platform::isInsideFolder(program, folder))
+            continue;
+        const std::string rest = program.substr(folder.size() + 1);
+        if (auto slash = rest.find('/'); slash != std::string::npos)
+            item = folder + "/" + rest.substr(0, slash);
+        break;
+    }
+    if (::lstat(item.c_str(), &st) != 0)
+        return std::nullopt;
+    return platform::Url::fileURLWithPath(item, S_ISDIR(st.st_mode));
+}
+
+namespace {
+
+const platform::SystemLayout& layout() {
+    return platform::Platform::current().locations;
+}
+
+// The folder of the layout's first row of this kind, resolved; empty when it has none.
+std::string folderOfFirstRow(platform::RelatedScan scan) {
+    for (const auto& row : layout().relatedSearch)
+        if (row.scan == scan)
+            return layout().resolve(row.folder, DVDiskUtility::shared().homeRelativePath(""));
+    return {};
+}
+
+} // namespace
+
 std::vector<platform::Url> scanTemporaryItemFolders(const std::string& bundlePath) {
     return relatedscan::scanTemporaryItemFolders(
-        RelatedNameMatcher(makeRelatedNameKeys(bundlePath)));
+        RelatedNameMatcher(makeRelatedNameKeys(bundlePath)),
+        folderOfFirstRow(platform::RelatedScan::TemporaryItemFolders));
 }
 
 std::vector<platform::Url> scanHomeDotEntries(const std::string& bundlePath) {
-    return relatedscan::scanHomeDotEntries(RelatedNameMatcher(makeRelatedNameKeys(bundlePath)));
+    return relatedscan::scanHomeDotEntries(RelatedNameMatcher(makeRelatedNameKeys(bundlePath)),
+                                           DVDiskUtility::shared().homeRelativePath(""));
 }
 
 std::vector<platform::Url> findInstallReceipts(const std::string& bundlePath) {
     return relatedscan::findInstallReceipts(
-        DVDiskUtility::shared().bundleIdentifierForApplication(bundlePath));
+        DVDiskUtility::shared().bundleIdentifierForApplication(bundlePath),
+        folderOfFirstRow(platform::RelatedScan::InstallReceipts));
 }
-
-// ---- The search
 
 std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath) {
     std::vector<platform::Url> found;
@@ -391,55 +494,58 @@ std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath) {
 
     std::optional<std::string> identifier;
     const RelatedNameMatcher keys(deriveKeys(bundlePath, identifier));
-    auto append = [&found](std::vector<platform::Url> urls) {
+    const auto& rows = layout().relatedSearch;
+    std::optional<std::string> iconName;
+    if (bundleinfo::usesDesktopEntries())
+        if (auto description = bundleinfo::desktopApplication(bundlePath))
+            iconName = description->iconName;
+    // What the search puts first is listed once, even when a row's folder holds it.
+    std::vector<std::string> leading{bundlePath};
+    auto append = [&](std::vector<platform::Url> urls) {
         for (auto& url : urls)
-            found.push_back(std::move(url));
+            if (std::find(leading.begin(), leading.end(), url.path()) == leading.end())
+                found.push_back(std::move(url));
     };
-    // Home-relative folders are formed afresh at each step; an unknown home folder skips them
-    // rather than reading the same paths at the root of the file system.
-    auto home = [](const char* relative) {
-        return DVDiskUtility::shared().homeRelativePath(relative);
-    };
-    auto inHome = [&](const char* relative, auto scan) {
-        std::string folder = home(relative);
-        if (!folder.empty())
-            append(scan(folder));
-    };
-    auto folderScan = [&keys](const std::string& f) {
-        return relatedscan::scanFolder(keys, f);
-    };
-    auto firstOfTwoLevels = [&keys](const std::string& f) {
-        return relatedscan::scanTwoLevels(keys, f, true);
-    };
-
-    append(relatedscan::findInstallReceipts(identifier));
-    inHome("/Library/Preferences", folderScan);
-    inHome("/Library/Preferences/ByHost", folderScan);
-    inHome("/Library/Application Support/com.apple.sharedfilelist", folderScan);
-    inHome("/Library/Cookies", folderScan);
-    inHome("/Library/Application Support/com.apple.sharedfilelist/"
-           "com.apple.LSSharedFileList.ApplicationRecentDocuments",
-           folderScan);
-    inHome("/Library/Logs/DiagnosticReports", folderScan);
-    inHome("/Library",
-           [&keys](const std::string& f) { return relatedscan::scanLibraryFolder(keys, f); });
-    inHome("/Library/WebKit", folderScan);
-    inHome("/Library/Containers", folderScan);
-    append(relatedscan::scanFolder(keys, systemPath("/Library/Logs/DiagnosticReports")));
-    inHome("/Library/Application Support", firstOfTwoLevels);
-    append(relatedscan::scanTemporaryItemFolders(keys));
-    append(relatedscan::scanTwoLevels(keys, systemPath("/private/var/db/BootCaches"), true));
-    append(relatedscan::scanHomeDotEntries(keys));
-    inHome("/Library/Application Scripts", folderScan);
-    inHome("/Library/Caches", firstOfTwoLevels);
-    inHome("/Library/Caches/CloudKit", firstOfTwoLevels);
-    inHome("/Library/Caches/com.apple.nsurlsessiond/Downloads", folderScan);
-    inHome("/Library/Caches/com.apple.helpd/Generated", folderScan);
-    inHome("/Library/Saved Application State", folderScan);
-    inHome("/Library/Application Support/CloudDocs/session/containers", folderScan);
-    inHome("/Library/LaunchAgents", folderScan);
-    inHome("/Library/Group Containers", folderScan);
-    inHome("/.config",
-           [&keys](const std::string& f) { return relatedscan::scanTwoLevels(keys, f, false); });
+    for (const auto& row : rows) {
+        // The home folder is read afresh at every row; an unknown one skips the rows that need
+        // it rather than reading the same paths at the root of the file system.
+        const std::string home = DVDiskUtility::shared().homeRelativePath("");
+        const std::string folder = layout().resolve(row.folder, home);
+        if (folder.empty())
+            continue;
+        using S = platform::RelatedScan;
+        switch (row.scan) {
+        case S::InstallReceipts:
+            append(relatedscan::findInstallReceipts(identifier, folder));
+            break;
+        case S::Folder:
+            append(relatedscan::scanFolder(keys, folder));
+            break;
+        case S::LibraryFolder:
+            append(relatedscan::scanLibraryFolder(keys, folder));
+            break;
+        case S::TwoLevels:
+            append(relatedscan::scanTwoLevels(keys, folder, row.firstMatchOnly, row.notLookedInto));
+            break;
+        case S::TemporaryItemFolders:
+            append(relatedscan::scanTemporaryItemFolders(keys, folder));
+            break;
+        case S::HomeDotEntries:
+            append(relatedscan::scanHomeDotEntries(keys, folder));
+            break;
+        case S::LaunchedProgram:
+            if (auto program = launchedProgramItem(bundlePath, home)) {
+                leading.push_back(program->path());
+                found.push_back(std::move(*program));
+            }
+            break;
+        case S::IconThemeFolders:
+            append(relatedscan::scanIconThemeFolders(keys, folder, iconName));
+            break;
+        case S::OwnedEntries:
+            append(relatedscan::scanOwnedEntries(keys, folder));
+            break;
+        }
+    }
     return found;
 }

@@ -40,6 +40,12 @@ bool isRelatedName(const std::string& entryName, const RelatedNameKeys& keys);
 // two levels deep. Only reads the file system.
 std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath);
 
+// The program a desktop entry launches, as an item of its own, when it lies in the home folder:
+// an AppImage, or the top folder of an application unpacked in one of the home's program
+// folders. Absent for a bundle, a program elsewhere, or one that is not there.
+std::optional<platform::Url> launchedProgramItem(const std::string& bundlePath,
+                                                 const std::string& home);
+
 // The scans the search is made of; each derives the keys from the bundle path.
 std::vector<platform::Url> scanFolder(const std::string& bundlePath, const std::string& folder);
 std::vector<platform::Url> scanLibraryFolder(const std::string& bundlePath,
@@ -56,8 +62,20 @@ std::vector<platform::Url> scanFolder(const RelatedNameMatcher& keys, const std:
 std::vector<platform::Url> scanLibraryFolder(const RelatedNameMatcher& keys,
                                              const std::string& folder);
 std::vector<platform::Url> scanTwoLevels(const RelatedNameMatcher& keys, const std::string& folder,
-                                         bool firstMatchOnly);
-std::vector<platform::Url> scanTemporaryItemFolders(const RelatedNameMatcher& keys);
-std::vector<platform::Url> scanHomeDotEntries(const RelatedNameMatcher& keys);
-std::vector<platform::Url> findInstallReceipts(const std::optional<std::string>& identifier);
+                                         bool firstMatchOnly,
+                                         const std::vector<std::string>& notLookedInto = {});
+std::vector<platform::Url> scanTemporaryItemFolders(const RelatedNameMatcher& keys,
+                                                    const std::string& root);
+std::vector<platform::Url> scanHomeDotEntries(const RelatedNameMatcher& keys,
+                                              const std::string& home);
+std::vector<platform::Url> findInstallReceipts(const std::optional<std::string>& identifier,
+                                               const std::string& folder);
+// Related entries of every <folder>/<size>/apps of an icon theme, and the icons named as the
+// entry's Icon key says (integration tools name them after the file, not the application).
+std::vector<platform::Url> scanIconThemeFolders(const RelatedNameMatcher& keys,
+                                                const std::string& themeFolder,
+                                                const std::optional<std::string>& iconName = {});
+// Related direct entries that belong to the user (in folders every user shares).
+std::vector<platform::Url> scanOwnedEntries(const RelatedNameMatcher& keys,
+                                            const std::string& folder);
 } // namespace relatedscan

@@ -4,17 +4,8 @@
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "uninstaller/DVApplications.h"
-
-namespace {
-
-platform::UserDefaults* defaults() {
-    if (!platform::Platform::isInstalled())
-        return nullptr;
-    return platform::Platform::current().defaults.get();
-}
-
-} // namespace
 
 DVUninstaller::DVUninstaller() {
     copyCatalogueApplications();
@@ -30,10 +21,7 @@ void DVUninstaller::copyCatalogueApplications() {
 }
 
 void DVUninstaller::loadUninstalledApps() {
-    platform::UserDefaults* store = defaults();
-    if (!store)
-        return;
-    auto data = store->dataForKey(keys::UninstalledApplications);
+    auto data = settings::store().dataForKey(keys::UninstalledApplications);
     if (!data)
         return;
     auto root = platform::plist::decode(*data);
@@ -78,9 +66,9 @@ void DVUninstaller::addUninstalledApp(std::shared_ptr<UninstalledApp> app) {
     for (const auto& record : uninstalledApps)
         records.push_back(record->encode());
     auto encoded = platform::plist::encodeBinary(platform::PlistValue(std::move(records)));
-    platform::UserDefaults* store = defaults();
     // A history that cannot be encoded is not written: the stored one stays as it was.
-    if (!encoded || !store)
+    if (!encoded)
         return;
-    store->setObject(platform::PlistValue(std::move(*encoded)), keys::UninstalledApplications);
+    settings::store().setObject(platform::PlistValue(std::move(*encoded)),
+                                keys::UninstalledApplications);
 }

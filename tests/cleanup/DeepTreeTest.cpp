@@ -1,5 +1,6 @@
 #include "cleanup/DVDiskUtility.h"
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(DeepTree, WalksOfAnyDepthAreCompleteAndExact) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FilesTestPlatform env;
+        testing_support::TestPlatform env;
         const std::string root = env.dir.makeDir("deep");
         Chain chain = buildChain(root, kDepth);
         struct stat top;
@@ -157,7 +158,7 @@ TEST(DeepTree, WalksOfAnyDepthAreCompleteAndExact) {
 // A chain whose bottom cannot be removed: everything else goes, each entry is counted once,
 // and what stays is exactly the path down to the bottom.
 TEST(DeepTree, AnUnremovableBottomIsCountedOnceAndTheRestGoes) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     auto& disk = DVDiskUtility::shared();
     const std::string root = env.dir.makeDir("deep");
     Chain chain = buildChain(root, kDepth);

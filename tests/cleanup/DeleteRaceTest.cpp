@@ -1,5 +1,6 @@
 #include "cleanup/DVDiskUtility.h"
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "platform/OpenFolder.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ TEST(DeleteRace, SwappingFoldersForLinksNeverRedirectsADelete) {
     for (bool stepByStep : {false, true}) {
         for (bool belowHome : {true, false}) {
             platform::OpenFolder::setStepByStepForTesting(stepByStep);
-            FilesTestPlatform env;
+            testing_support::TestPlatform env;
             const std::string work = belowHome ? env.home + "/work" : env.dir / "work";
             SwapRace race(work, env.dir / "outside");
             ASSERT_TRUE(race.started());

@@ -1,5 +1,6 @@
 #include "cleanup/DVDiskUtility.h"
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 }
 
 TEST(DiskUtilityDelete, ContentsOfFolderCountsWhatLiesBelowEachEntryAndKeepsTheFolder) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     TempDir t;
     t.writeFileOfSize("c/one", 100);
     t.writeFileOfSize("c/sub/two", 50);
@@ -33,7 +34,7 @@ TEST(DiskUtilityDelete, ContentsOfFolderCountsWhatLiesBelowEachEntryAndKeepsTheF
 }
 
 TEST(DiskUtilityDelete, EntriesThatCannotBeRemovedAreCountedAndTheWalkGoesOn) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     TempDir t;
     t.writeFileOfSize("c/a", 100);
     t.writeFileOfSize("c/locked", 7);
@@ -53,7 +54,7 @@ TEST(DiskUtilityDelete, EntriesThatCannotBeRemovedAreCountedAndTheWalkGoesOn) {
 }
 
 TEST(DiskUtilityDelete, ListingMembersSelectDirectEntriesByNameIgnoringCase) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     struct Case {
         const char* what;
         bool prefix;
@@ -108,7 +109,7 @@ TEST(DiskUtilityDelete, ListingMembersSelectDirectEntriesByNameIgnoringCase) {
 }
 
 TEST(DiskUtilityDelete, ListingMembersStopAtTheFirstEntryThatCannotBeRemoved) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     TempDir t;
     t.writeFileOfSize("f/match-1", 10);
     t.writeFileOfSize("f/match-2", 20);
@@ -133,7 +134,7 @@ TEST(DiskUtilityDelete, ListingMembersStopAtTheFirstEntryThatCannotBeRemoved) {
 }
 
 TEST(DiskUtilityDelete, ExtensionsMatchExactlyAtAnyDepth) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     TempDir t;
     t.writeFileOfSize("d/a/b/file.download", 10);
     t.writeFileOfSize("d/a/part.download/inner.download", 20); // a folder: removed as a whole
@@ -154,7 +155,7 @@ TEST(DiskUtilityDelete, ExtensionsMatchExactlyAtAnyDepth) {
 }
 
 TEST(DiskUtilityDelete, DeleteItemRemovesFilesFoldersAndLinksThemselves) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     TempDir t;
     t.writeFileOfSize("f", 1);
     t.writeFileOfSize("folder/deep/x", 1);
@@ -167,7 +168,7 @@ TEST(DiskUtilityDelete, DeleteItemRemovesFilesFoldersAndLinksThemselves) {
 }
 
 TEST(DiskUtilityDelete, EmptyPathsDoNothing) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     TempDir t;
     t.writeFileOfSize("x.download", 3);
     t.writeFileOfSize("y", 3);
@@ -184,7 +185,7 @@ TEST(DiskUtilityDelete, EmptyPathsDoNothing) {
     disk.deleteItem("y/..");
     disk.deleteItem(".");
     // With the home folder unknown, a home-relative folder is empty text and nothing happens.
-    env.users->home.reset();
+    env.userDatabase.home.reset();
     EXPECT_EQ(disk.deleteContentsOfFolder(disk.homeRelativePath("")), 0u);
     EXPECT_EQ(snapshotTree(t.path()), before);
     ASSERT_EQ(::chdir(previous), 0);

@@ -1,5 +1,6 @@
 #include "cleanup/DVDiskUtility.h"
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ const std::vector<Operation>& operations() {
 }
 
 TEST(DiskUtilityLinks, NothingOutsideTheGivenFolderIsTouchedAndLinksCountAsThemselves) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     env.dir.writeFile("home/precious", "keep me");
     env.dir.writeFileOfSize("home/Library/Caches/c", 3);
     const std::string homeBefore = snapshotTree(env.home);
@@ -114,7 +115,7 @@ TEST(DiskUtilityLinks, NothingOutsideTheGivenFolderIsTouchedAndLinksCountAsThems
 }
 
 TEST(DiskUtilityLinks, ADeleteGivenALinkDoesNotCleanWhereItLeads) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     TempDir t;
     t.writeFileOfSize("target/a.download", 10);
     t.makeSymlink("via", t / "target");
@@ -131,7 +132,7 @@ TEST(DiskUtilityLinks, ADeleteGivenALinkDoesNotCleanWhereItLeads) {
 
 TEST(DiskUtilityLinks, ALinkToTheRootIsRemovedAsALink) {
     // Runs only once the other link cases hold, so a fault cannot reach the real root.
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     TempDir t;
     struct stat rootBefore;
     ASSERT_EQ(::stat("/bin/sh", &rootBefore), 0);

@@ -1,5 +1,6 @@
 #include "cleanup/DVDiskUtility.h"
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ std::uint64_t ownSize(const std::string& path) {
 }
 
 TEST(DiskUtilityHome, RealHomeFolderComesFromTheUserDatabaseEveryTime) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     auto& disk = DVDiskUtility::shared();
     EXPECT_EQ(disk.realHomeFolder(), env.home);
     EXPECT_EQ(disk.homeRelativePath("/Library/Caches"), env.home + "/Library/Caches");
@@ -34,7 +35,7 @@ TEST(DiskUtilityHome, RealHomeFolderComesFromTheUserDatabaseEveryTime) {
         {"/home/someone", "/home/someone", "/home/someone/Library/Caches"},
     };
     for (const auto& c : cases) {
-        env.users->home = c.home;
+        env.userDatabase.home = c.home;
         EXPECT_EQ(disk.realHomeFolder(), c.realHome) << c.home.value_or("<none>");
         EXPECT_EQ(disk.homeRelativePath("/Library/Caches"), c.relative)
             << c.home.value_or("<none>");
@@ -42,7 +43,7 @@ TEST(DiskUtilityHome, RealHomeFolderComesFromTheUserDatabaseEveryTime) {
 }
 
 TEST(DiskUtilityMeasure, SizesFolderTestsAndLinks) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     testing_support::TempDir t;
     t.writeFileOfSize("file100", 100);
     t.makeDir("empty");

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 #include "cleanup/DVShellUtility.h"
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>

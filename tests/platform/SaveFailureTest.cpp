@@ -1,4 +1,5 @@
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
 

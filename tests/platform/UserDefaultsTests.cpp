@@ -1,4 +1,5 @@
 #include "platform/UserDefaults.h"
+#include "platform/testing/FixedUserDatabase.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -330,13 +331,32 @@ TEST(UserDefaultsPath, FollowsXdgConfigHomeThenHome) {
         SCOPED_TRACE(c.name);
         ScopedEnv xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
         ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(UserDefaults::defaultFilePath(), c.expected);
+        EXPECT_EQ(UserDefaults::defaultFilePath(platform::testing::FixedUserDatabase("/db/u")),
+                  c.expected);
     }
-    // Without a usable HOME the user database's home folder is used, never a relative path.
-    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-    ScopedEnv home("HOME", "relative");
-    const std::string fallback = UserDefaults::defaultFilePath();
-    if (!fallback.empty()) {
-        EXPECT_EQ(fallback.front(), '/');
+}
+
+struct DatabaseCase {
+    const char* name;
+    const char* home;
+    std::optional<std::string> databaseHome;
+    std::string expected;
+};
+
+// Without a usable HOME the user database's home folder is used, never a relative path.
+TEST(UserDefaultsPath, FallsBackToTheUserDatabase) {
+    const std::vector<DatabaseCase> cases{
+        {"relative HOME", "relative", "/db/u", "/db/u/.config/com.drevalo.Tolvane.plist"},
+        {"no HOME", nullptr, "/db/u/", "/db/u/.config/com.drevalo.Tolvane.plist"},
+        {"no record", "relative", std::nullopt, ""},
+        {"relative record", nullptr, "db/u", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(
+            UserDefaults::defaultFilePath(platform::testing::FixedUserDatabase(c.databaseHome)),
+            c.expected);
     }
 }

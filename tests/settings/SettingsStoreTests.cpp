@@ -7,8 +7,12 @@
 #include "settings/DVPreventSleep.h"
 #include "settings/DVTintScreen.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/Preferences.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 
 using platform::Bytes;
 using platform::Color;
@@ -17,59 +21,63 @@ using platform::PlistValue;
 
 namespace {
 
-enum class Kind { Bool, String, Data, Date };
-
-struct KeyCase {
-    const char* key;
-    Kind kind;
-    PlistValue wrongType;
-};
+using settings::PreferenceType;
 
 const Color kOrange{252 / 255.0, 107 / 255.0, 10 / 255.0, 1};
 
-// Every key of the store, with a value of another type for it.
-const std::vector<KeyCase>& everyKey() {
-    static const std::vector<KeyCase> table{
-        {keys::StartMessageAlertSuppression, Kind::Bool, PlistValue("YES")},
-        {keys::FocusTintAlertSuppression, Kind::Bool, PlistValue(std::uint64_t{1})},
-        {keys::HideDesktopIconsAlertSuppression, Kind::Bool, PlistValue(1.0)},
-        {keys::SIPStatusAlertSuppression, Kind::Bool, PlistValue("true")},
-        {keys::LaunchAtLoginEnabled, Kind::Bool, PlistValue(Bytes{1})},
-        {keys::FocusModeEnabled, Kind::Bool, PlistValue("1")},
-        {keys::SelectedDimColor, Kind::String, PlistValue(true)},
-        {keys::SelectedOpacity, Kind::String, PlistValue(std::uint64_t{50})},
-        {keys::SelectedCustomDimColor, Kind::Data, PlistValue("White Color")},
-        {keys::TintScreenEnabled, Kind::Bool, PlistValue(std::uint64_t{1})},
-        {keys::SelectedTintScreenColor, Kind::String, PlistValue(Bytes{'R', 'e', 'd'})},
-        {keys::SelectedIntensity, Kind::String, PlistValue(0.9)},
-        {keys::SelectedCustomTintScreenColor, Kind::Data, PlistValue(true)},
-        {keys::HideDesktopIconsEnabled, Kind::Bool, PlistValue(Date{1})},
-        {keys::HighlightMouseClicksEnabled, Kind::Bool, PlistValue("on")},
-        {keys::SelectedHighlightColor, Kind::String, PlistValue(platform::PlistArray{})},
-        {keys::SelectedSize, Kind::String, PlistValue(std::uint64_t{7})},
-        {keys::PreventSleepEnabled, Kind::Bool, PlistValue(platform::PlistDictionary{})},
-        {keys::SelectedDuration, Kind::String, PlistValue(Date{0})},
-        {keys::AutoClearClipboardFormattingEnabled, Kind::Bool, PlistValue("true")},
-        {keys::ClipboardEnabled, Kind::Bool, PlistValue(std::uint64_t{1})},
-        {keys::ClipboardContent, Kind::Data, PlistValue("history")},
-        {keys::ClipboardBlacklistedApplications, Kind::Data, PlistValue(platform::PlistArray{})},
-        {keys::KVUserApprovedFolderBookmarks, Kind::Data, PlistValue(std::uint64_t{0})},
-        {keys::UninstalledApplications, Kind::Data, PlistValue(Date{5})},
-        {keys::ReviewPromptNextDate, Kind::Date, PlistValue("2030-01-01")},
+// A value of another type for every key of the preference table.
+const std::map<std::string, PlistValue>& wrongTypes() {
+    static const std::map<std::string, PlistValue> table{
+        {keys::StartMessageAlertSuppression, PlistValue("YES")},
+        {keys::FocusTintAlertSuppression, PlistValue(std::uint64_t{1})},
+        {keys::HideDesktopIconsAlertSuppression, PlistValue(1.0)},
+        {keys::SIPStatusAlertSuppression, PlistValue("true")},
+        {keys::LaunchAtLoginEnabled, PlistValue(Bytes{1})},
+        {keys::FocusModeEnabled, PlistValue("1")},
+        {keys::SelectedDimColor, PlistValue(true)},
+        {keys::SelectedOpacity, PlistValue(std::uint64_t{50})},
+        {keys::SelectedCustomDimColor, PlistValue("White Color")},
+        {keys::TintScreenEnabled, PlistValue(std::uint64_t{1})},
+        {keys::SelectedTintScreenColor, PlistValue(Bytes{'R', 'e', 'd'})},
+        {keys::SelectedIntensity, PlistValue(0.9)},
+        {keys::SelectedCustomTintScreenColor, PlistValue(true)},
+        {keys::HideDesktopIconsEnabled, PlistValue(Date{1})},
+        {keys::HighlightMouseClicksEnabled, PlistValue("on")},
+        {keys::SelectedHighlightColor, PlistValue(platform::PlistArray{})},
+        {keys::SelectedSize, PlistValue(std::uint64_t{7})},
+        {keys::PreventSleepEnabled, PlistValue(platform::PlistDictionary{})},
+        {keys::SelectedDuration, PlistValue(Date{0})},
+        {keys::AutoClearClipboardFormattingEnabled, PlistValue("true")},
+        {keys::ClipboardEnabled, PlistValue(std::uint64_t{1})},
+        {keys::ClipboardContent, PlistValue("history")},
+        {keys::ClipboardBlacklistedApplications, PlistValue(platform::PlistArray{})},
+        {keys::KVUserApprovedFolderBookmarks, PlistValue(std::uint64_t{0})},
+        {keys::UninstalledApplications, PlistValue(Date{5})},
+        {keys::ReviewPromptNextDate, PlistValue("2030-01-01")},
     };
     return table;
 }
 
-bool readsAsDefault(const platform::UserDefaults& store, const KeyCase& c) {
-    switch (c.kind) {
-    case Kind::Bool:
-        return !store.boolForKey(c.key);
-    case Kind::String:
-        return !store.stringForKey(c.key);
-    case Kind::Data:
-        return !store.dataForKey(c.key) && !colorForKey(c.key);
-    case Kind::Date:
-        return !store.dateForKey(c.key);
+const PlistValue& wrongTypeFor(const settings::Preference& preference) {
+    static const PlistValue none;
+    auto it = wrongTypes().find(preference.key);
+    return it == wrongTypes().end() ? none : it->second;
+}
+
+// The store itself reads nothing for the key, and the table's reader gives the default.
+bool readsAsDefault(const platform::UserDefaults& store, const settings::Preference& p) {
+    switch (p.type) {
+    case PreferenceType::Bool:
+        return !store.boolForKey(p.key) && settings::boolPreference(p.key) == p.defaultBool;
+    case PreferenceType::String:
+        return !store.stringForKey(p.key) && settings::stringPreference(p.key) == p.defaultTitle;
+    case PreferenceType::Color:
+        return !colorForKey(p.key) &&
+               settings::colorPreference(p.key) == DVColor::shared().colorNamed(p.defaultTitle);
+    case PreferenceType::Data:
+        return !store.dataForKey(p.key) && !colorForKey(p.key);
+    case PreferenceType::Date:
+        return !store.dateForKey(p.key);
     }
     return false;
 }
@@ -105,8 +113,9 @@ void expectSettingsDefaults() {
 class SettingsStore : public StoreFixture {};
 
 TEST_F(SettingsStore, EveryKeyReadsItsDefaultWhenAbsentOrOfTheWrongType) {
-    EXPECT_EQ(everyKey().size(), 26u);
-    for (const auto& c : everyKey()) {
+    EXPECT_EQ(settings::preferences().size(), 26u);
+    EXPECT_EQ(wrongTypes().size(), settings::preferences().size());
+    for (const auto& c : settings::preferences()) {
         SCOPED_TRACE(c.key);
         EXPECT_TRUE(readsAsDefault(*defaults, c)) << "absent";
     }
@@ -115,16 +124,16 @@ TEST_F(SettingsStore, EveryKeyReadsItsDefaultWhenAbsentOrOfTheWrongType) {
         expectSettingsDefaults();
     }
 
-    for (const auto& c : everyKey())
-        defaults->setObject(c.wrongType, c.key);
+    for (const auto& c : settings::preferences())
+        defaults->setObject(wrongTypeFor(c), c.key);
     ASSERT_TRUE(defaults->lastWriteSucceeded());
     relaunch();
-    for (const auto& c : everyKey()) {
+    for (const auto& c : settings::preferences()) {
         SCOPED_TRACE(c.key);
         EXPECT_TRUE(readsAsDefault(*defaults, c)) << "wrong type";
         // The odd value stays stored: reading falls back, it does not clean up.
         ASSERT_TRUE(defaults->objectForKey(c.key));
-        EXPECT_TRUE(*defaults->objectForKey(c.key) == c.wrongType);
+        EXPECT_TRUE(*defaults->objectForKey(c.key) == wrongTypeFor(c));
     }
     {
         SCOPED_TRACE("every key of the wrong type");
@@ -209,6 +218,31 @@ TEST_F(SettingsStore, StoredValuesComeBackAfterARestart) {
         SCOPED_TRACE(row.key);
         EXPECT_TRUE(row.loaded());
     }
+}
+
+// A default the menus cannot show, or a colour default outside the catalogue, is a typo.
+TEST(PreferenceTable, DefaultsAreChoicesTheMenusOffer) {
+    std::set<std::string> seen;
+    for (const auto& p : settings::preferences()) {
+        SCOPED_TRACE(p.key);
+        EXPECT_TRUE(seen.insert(p.key).second) << "listed twice";
+        EXPECT_EQ(settings::preferenceForKey(p.key), &p);
+        switch (p.type) {
+        case PreferenceType::String:
+            ASSERT_TRUE(p.defaultTitle && p.choices);
+            EXPECT_NE(std::ranges::find(p.choices(), std::string(p.defaultTitle)),
+                      p.choices().end());
+            break;
+        case PreferenceType::Color:
+            ASSERT_TRUE(p.defaultTitle);
+            EXPECT_TRUE(DVColor::shared().isCatalogueColor(p.defaultTitle));
+            break;
+        default:
+            EXPECT_FALSE(p.defaultTitle);
+            EXPECT_FALSE(p.defaultBool);
+        }
+    }
+    EXPECT_FALSE(settings::preferenceForKey("NoSuchKey"));
 }
 
 TEST_F(SettingsStore, ProcessWideSettingsLoadOnceUntilReset) {

@@ -29,7 +29,7 @@ std::shared_ptr<platform::Platform> buildPlatform(const TempDir& dir) {
     p->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
     p->mountedVolumes = std::make_shared<MountPoints>();
     p->locations.applicationsFolder = dir.makeDir("Applications");
-    p->locations.systemRoot = dir.makeDir("root");
+    p->locations.systemRoot = dir.makeDir("system");
     // Old instances may still read the old platform while they go.
     platform::resetSharedInstancesForTesting();
     platform::Platform::install(p);
@@ -58,6 +58,10 @@ TestPlatform::TestPlatform()
       notifications(as<RecordingNotifications>(platform->distributedNotifications)),
       screens(as<FixedScreens>(platform->screens)), grants(*platform->folderGrants),
       volumes(as<MountPoints>(platform->mountedVolumes)) {}
+
+TestPlatform::~TestPlatform() {
+    platform::resetSharedInstancesForTesting();
+}
 
 void TestPlatform::relaunch() {
     platform::resetSharedInstancesForTesting();

@@ -63,9 +63,10 @@ public:
 //   the workspace, the user database, the window server, the window factory and the pointer
 //   are the scripted ones of platform/testing, reachable through the references below;
 // - the screen is 1280x800; the applications folder is <dir>/Applications and the system root
-//   <dir>/root (both created, empty); the user's home is <dir>/home (created).
+//   <dir>/system (both created, empty); the user's home is <dir>/home (created).
 // Every process-wide instance (settings, catalogue, dialog, ...) is reset first, so shared()
-// creates fresh ones that read this platform's store.
+// creates fresh ones that read this platform's store, and reset again when the test ends.
+// A slot a test wants missing gets the do-nothing backend of platform/null/NullBackends.h.
 //
 //     auto t = testing_support::makeTestPlatform();
 //     t.modal.answerNext({1000, true});
@@ -74,6 +75,7 @@ public:
 //     EXPECT_TRUE(t.platform->defaults->boolForKey("StartMessageAlertSuppression"));
 struct TestPlatform {
     TestPlatform();
+    ~TestPlatform();
     TestPlatform(const TestPlatform&) = delete;
     TestPlatform& operator=(const TestPlatform&) = delete;
 
@@ -100,6 +102,10 @@ struct TestPlatform {
     FixedScreens& screens;
     platform::FolderGrants& grants;
     MountPoints& volumes;
+    // The folders above, as absolute paths.
+    const std::string home = dir / "home";
+    const std::string applications = dir / "Applications";
+    const std::string systemRoot = dir / "system";
 };
 
 // Builds and installs a fresh TestPlatform (guaranteed copy elision: `auto t = make...()`).

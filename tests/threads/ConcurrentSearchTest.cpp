@@ -1,5 +1,7 @@
 #include "cleanup/DVDiskUtility.h"
-#include "cleanup/FilesTestPlatform.h"
+#include "platform/SharedInstance.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "uninstaller/DVRelatedFiles.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +32,7 @@ Found searchAndMeasure(const std::string& bundle) {
 }
 
 TEST(ConcurrentSearch, WorkersFindAndMeasureTheSameFilesAsOneThread) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string bundle =
         writeBundle(env.dir, "Applications/PaintPro.app",
                     {{"CFBundleName", "PaintPro"}, {"CFBundleIdentifier", "com.acme.dt.PaintPro"}});

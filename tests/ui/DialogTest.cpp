@@ -1,3 +1,4 @@
+#include "platform/null/NullBackends.h"
 #include "settings/PreferenceKeys.h"
 #include "support/TestPlatform.h"
 #include "ui/DVDialog.h"
@@ -161,7 +162,7 @@ TEST(Dialog, PlainAlertReportsTheFirstButton) {
 
 TEST(Dialog, WithNobodyToAskNothingIsConfirmedOrRecorded) {
     auto t = testing_support::makeTestPlatform();
-    t.platform->modalUI.reset();
+    t.platform->modalUI = std::make_shared<platform::null::NullModalUI>();
     EXPECT_FALSE(DVDialog::shared().showAlert("Cancel", "Clear", "Confirm Cleanup", "Sure?"));
     EXPECT_EQ(DVDialog::shared().showAlertWithSuppression("", "OK", "Welcome to Tolvane!", "Hi",
                                                           std::string("Do not show again")),

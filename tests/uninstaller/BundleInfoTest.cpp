@@ -1,6 +1,7 @@
 #include "uninstaller/BundleInfo.h"
 #include "cleanup/DVDiskUtility.h"
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "uninstaller/DVApplications.h"
 #include "uninstaller/StringsFile.h"
 
@@ -58,7 +59,7 @@ std::string utf16be(const std::u16string& text) {
 }
 
 TEST(BundleInfo, InfoPlistReadersTakeTextValuesFromXmlAndBinary) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     platform::PlistDictionary info{{"CFBundleDisplayName", "Paint Pro"},
                                    {"CFBundleName", "PaintPro"},
                                    {"CFBundleExecutable", std::uint64_t{7}}};
@@ -83,7 +84,7 @@ TEST(BundleInfo, InfoPlistReadersTakeTextValuesFromXmlAndBinary) {
 }
 
 TEST(BundleInfo, BundleIdentifierGoesThroughTheWorkspace) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string paint = writeBundle(env.dir, "Applications/PaintPro.app",
                                           {{"CFBundleIdentifier", "com.acme.dt.PaintPro"}});
     writeBundle(env.dir, "Applications/Blank.app", {{"CFBundleIdentifier", ""}});
@@ -108,7 +109,7 @@ TEST(BundleInfo, BundleIdentifierGoesThroughTheWorkspace) {
 }
 
 TEST(BundleInfo, DisplayNameIsLocalisedForTheUsersLanguage) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string bundle =
         writeBundle(env.dir, "Applications/PaintPro.app", {{"CFBundleDisplayName", "Paint Pro"}});
     auto strings = [&](const std::string& language, const std::string& bytes) {

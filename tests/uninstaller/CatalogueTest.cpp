@@ -1,4 +1,5 @@
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "uninstaller/DVApplications.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ std::vector<std::string> names(const std::vector<platform::Url>& urls, const std
 }
 
 TEST(Catalogue, FindsBundlesAtAnyDepthSortedByNameIgnoringCase) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     auto& apps = env.dir;
     apps.makeDir("Applications/Zeta.app/Contents");
     apps.makeDir("Applications/alpha.app");
@@ -36,7 +37,7 @@ TEST(Catalogue, FindsBundlesAtAnyDepthSortedByNameIgnoringCase) {
 }
 
 TEST(Catalogue, NamesEqualButForCaseKeepTheirScanOrder) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     env.dir.makeDir("Applications/one/Same.app");
     env.dir.makeDir("Applications/two/same.app");
     const auto order = listingOrder(env.applications);
@@ -48,7 +49,7 @@ TEST(Catalogue, NamesEqualButForCaseKeepTheirScanOrder) {
 }
 
 TEST(Catalogue, PruningDropsVanishedBundlesWithoutRescanning) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     env.dir.makeDir("Applications/A.app");
     env.dir.makeDir("Applications/B.app");
     env.dir.makeDir("Applications/C.app");
@@ -70,7 +71,7 @@ TEST(Catalogue, PruningDropsVanishedBundlesWithoutRescanning) {
 }
 
 TEST(Catalogue, AnApplicationsFolderThatCannotBeHadLeavesTheListAsItWas) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     env.platform->locations.applicationsFolder = env.dir / "none";
     DVApplications catalogue;
     EXPECT_TRUE(catalogue.applicationsSorted.empty());

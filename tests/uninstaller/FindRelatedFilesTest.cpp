@@ -1,23 +1,15 @@
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "uninstaller/DVRelatedFiles.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::vector<std::string> paths(const std::vector<platform::Url>& urls, const std::string& base) {
-    std::vector<std::string> out;
-    for (const auto& url : urls)
-        out.push_back(url.path().compare(0, base.size() + 1, base + "/") == 0
-                          ? url.path().substr(base.size() + 1)
-                          : url.path());
-    return out;
-}
-
 // A synthetic home and system root with one related item in each place the search looks,
 // in the order it looks there, and decoys around them.
 struct SyntheticMachine {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     std::string bundle;
     std::vector<std::string> expected;
 
@@ -87,26 +79,26 @@ struct SyntheticMachine {
 TEST(FindRelatedFiles, VisitsEveryPlaceInOrder) {
     SyntheticMachine machine;
     const auto result = findRelatedFiles(machine.bundle);
-    EXPECT_EQ(paths(result, machine.env.dir.path()), machine.expected);
+    EXPECT_EQ(relativePaths(result, machine.env.dir.path()), machine.expected);
     EXPECT_TRUE(result.front().hasDirectoryPath());
 }
 
 TEST(FindRelatedFiles, WithoutAHomeFolderOnlyTheSystemPlacesAreRead) {
     SyntheticMachine machine;
-    machine.env.users->home.reset();
+    machine.env.userDatabase.home.reset();
     std::vector<std::string> expected;
     for (const auto& path : machine.expected)
         if (path.rfind("home/", 0) != 0)
             expected.push_back(path);
-    EXPECT_EQ(paths(findRelatedFiles(machine.bundle), machine.env.dir.path()), expected);
+    EXPECT_EQ(relativePaths(findRelatedFiles(machine.bundle), machine.env.dir.path()), expected);
 }
 
 TEST(FindRelatedFiles, AnApplicationWithNothingAroundYieldsOnlyItsBundle) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string lonely = writeBundle(env.dir, "Applications/Lonely.app",
                                            {{"CFBundleIdentifier", "org.example.Lonely"}});
     env.dir.writeFile("home/Library/Preferences/com.acme.dt.PaintPro.plist", "");
-    EXPECT_EQ(paths(findRelatedFiles(lonely), env.dir.path()),
+    EXPECT_EQ(relativePaths(findRelatedFiles(lonely), env.dir.path()),
               std::vector<std::string>{"Applications/Lonely.app"});
 }
 

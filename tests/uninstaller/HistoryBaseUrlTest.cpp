@@ -1,4 +1,5 @@
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "settings/PreferenceKeys.h"
 #include "uninstaller/DVUninstaller.h"
 
@@ -46,7 +47,7 @@ TEST(HistoryBaseUrl, RelativeUrlsWithABaseAreRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FilesTestPlatform env;
+        testing_support::TestPlatform env;
         PlistValue record(PlistDictionary{{"appName", c.stored}, {"appRelatedData", PlistArray{}}});
         env.platform->defaults->setObject(
             PlistValue(*platform::plist::encodeBinary(PlistValue(PlistArray{record}))),

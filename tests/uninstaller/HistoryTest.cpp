@@ -1,5 +1,7 @@
-#include "cleanup/FilesTestPlatform.h"
+#include "platform/SharedInstance.h"
 #include "settings/PreferenceKeys.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "uninstaller/DVApplications.h"
 #include "uninstaller/DVUninstaller.h"
 
@@ -26,7 +28,7 @@ std::shared_ptr<UninstalledApp> record(std::optional<Url> app,
 }
 
 // The stored value, decoded back to property-list form.
-platform::PlistValue stored(const FilesTestPlatform& env) {
+platform::PlistValue stored(const testing_support::TestPlatform& env) {
     auto data = env.platform->defaults->dataForKey(keys::UninstalledApplications);
     EXPECT_TRUE(data.has_value());
     return data ? platform::plist::decode(*data).value_or(platform::PlistValue())
@@ -34,7 +36,7 @@ platform::PlistValue stored(const FilesTestPlatform& env) {
 }
 
 TEST(History, StoredAsABinaryListOfRecordsAndReadBack) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     auto& model = DVUninstaller::shared();
     EXPECT_TRUE(model.uninstalledApps.empty());
 
@@ -81,7 +83,7 @@ TEST(History, StoredAsABinaryListOfRecordsAndReadBack) {
 }
 
 TEST(History, RecordsAreMatchedByPathAndReplacedInPlace) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     DVUninstaller model;
     auto first = record(Url::fromString("file:///Applications/PaintPro.app/"),
                         {item(std::nullopt, 1, true)});
@@ -147,7 +149,7 @@ TEST(History, UnreadableStoredValuesLeaveTheHistoryAsItWas) {
                                            {"appRelatedData", PlistArray{goodItem}}}})},
     };
     for (const auto& c : cases) {
-        FilesTestPlatform env;
+        testing_support::TestPlatform env;
         env.platform->defaults->setObject(c.value, keys::UninstalledApplications);
         DVUninstaller model;
         EXPECT_TRUE(model.uninstalledApps.empty()) << c.what;
@@ -163,7 +165,7 @@ TEST(History, UnreadableStoredValuesLeaveTheHistoryAsItWas) {
     }
 
     // A record missing its bundle decodes fine.
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     env.platform->defaults->setObject(
         binary(PlistArray{PlistDictionary{{"appRelatedData", PlistArray{goodItem}}}}),
         keys::UninstalledApplications);
@@ -173,7 +175,7 @@ TEST(History, UnreadableStoredValuesLeaveTheHistoryAsItWas) {
 }
 
 TEST(History, TheModelCopiesTheCatalogue) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     env.dir.makeDir("Applications/B.app");
     env.dir.makeDir("Applications/a.app");
     auto& model = DVUninstaller::shared();

@@ -1,4 +1,5 @@
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "uninstaller/DVRelatedFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ RelatedNameKeys paintProKeys() {
 }
 
 TEST(RelatedNameKeys, DerivedFromTheBundlesNamesAndIdentifier) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     struct Case {
         const char* what;
         platform::PlistDictionary info;
@@ -49,7 +50,7 @@ TEST(RelatedNameKeys, DerivedFromTheBundlesNamesAndIdentifier) {
 }
 
 TEST(RelatedNameKeys, TheLocalisedDisplayNameComesAfterTheInfoPlistNames) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string bundle =
         writeBundle(env.dir, "Applications/P.app",
                     {{"CFBundleName", "PaintPro"}, {"CFBundleIdentifier", "com.acme.dt.malprofi"}});

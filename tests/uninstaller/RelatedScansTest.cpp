@@ -1,4 +1,5 @@
-#include "cleanup/FilesTestPlatform.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
 #include "uninstaller/DVRelatedFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,11 @@ namespace {
 using testing_support::TempDir;
 
 // The PaintPro bundle: bundle name and executable "PaintPro", identifier com.acme.dt.PaintPro.
-std::string paintPro(const FilesTestPlatform& env) {
+std::string paintPro(const testing_support::TestPlatform& env) {
     return writeBundle(env.dir, "Applications/PaintPro.app",
                        {{"CFBundleName", "PaintPro"},
                         {"CFBundleExecutable", "PaintPro"},
                         {"CFBundleIdentifier", "com.acme.dt.PaintPro"}});
-}
-
-std::vector<std::string> relative(const std::vector<platform::Url>& urls, const std::string& base) {
-    std::vector<std::string> out;
-    for (const auto& url : urls)
-        out.push_back(url.path().compare(0, base.size() + 1, base + "/") == 0
-                          ? url.path().substr(base.size() + 1)
-                          : url.path());
-    return out;
 }
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
@@ -32,7 +24,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 }
 
 TEST(RelatedScans, FolderAndLibraryScans) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     struct Case {
         const char* what;
@@ -62,8 +54,8 @@ TEST(RelatedScans, FolderAndLibraryScans) {
         TempDir t;
         for (const auto& f : c.files)
             f.back() == '/' ? (void)t.makeDir("L/" + f) : (void)t.writeFile("L/" + f, "");
-        EXPECT_EQ(relative(scanLibraryFolder(app, t / "L"), t / "L"), c.library) << c.what;
-        EXPECT_EQ(relative(scanFolder(app, t / "L"), t / "L"), c.folder) << c.what;
+        EXPECT_EQ(relativePaths(scanLibraryFolder(app, t / "L"), t / "L"), c.library) << c.what;
+        EXPECT_EQ(relativePaths(scanFolder(app, t / "L"), t / "L"), c.folder) << c.what;
     }
 
     EXPECT_TRUE(scanFolder(app, t0.path() + "/missing").empty());
@@ -72,7 +64,7 @@ TEST(RelatedScans, FolderAndLibraryScans) {
 }
 
 TEST(RelatedScans, LibraryScanEndsAtARelatedFolderItCannotRead) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     TempDir t;
     t.makeDir("L/PaintPro-A");
@@ -87,22 +79,22 @@ TEST(RelatedScans, LibraryScanEndsAtARelatedFolderItCannotRead) {
             break;
         expected.push_back(name == "PaintPro-A" ? name : "PaintPro-C/PaintPro.cfg");
     }
-    EXPECT_EQ(relative(scanLibraryFolder(app, t / "L"), t / "L"), expected);
+    EXPECT_EQ(relativePaths(scanLibraryFolder(app, t / "L"), t / "L"), expected);
 }
 
 TEST(RelatedScans, ALinkedRelatedFolderIsOfferedAsItselfNeverLookedThrough) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     TempDir t;
     t.writeFile("elsewhere/PaintPro.cfg", "");
     t.makeSymlink("L/PaintPro-Link", t / "elsewhere");
     t.makeSymlink("L/PaintPro-Dangling", t / "nowhere");
-    EXPECT_EQ(relative(scanLibraryFolder(app, t / "L"), t / "L"),
+    EXPECT_EQ(relativePaths(scanLibraryFolder(app, t / "L"), t / "L"),
               std::vector<std::string>{"PaintPro-Link"});
 }
 
 TEST(RelatedScans, TwoLevels) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     struct Case {
         const char* what;
@@ -127,7 +119,7 @@ TEST(RelatedScans, TwoLevels) {
         TempDir t;
         for (const auto& f : c.files)
             f.back() == '/' ? (void)t.makeDir("F/" + f) : (void)t.writeFile("F/" + f, "");
-        EXPECT_EQ(relative(scanTwoLevels(app, t / "F", c.firstMatchOnly), t / "F"), c.kept)
+        EXPECT_EQ(relativePaths(scanTwoLevels(app, t / "F", c.firstMatchOnly), t / "F"), c.kept)
             << c.what;
     }
     // The second level is never listed through a link.
@@ -138,7 +130,7 @@ TEST(RelatedScans, TwoLevels) {
 }
 
 TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     const std::string folders = "system/private/var/folders/";
     struct Case {
@@ -155,19 +147,19 @@ TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
         {"a first-level entry that is no folder ends the scan", {"xx"}, {}},
     };
     for (const auto& c : cases) {
-        FilesTestPlatform local;
+        testing_support::TestPlatform local;
         for (const auto& f : c.files)
             f.back() == '/' ? (void)local.dir.makeDir(folders + f)
                             : (void)local.dir.writeFile(folders + f, "");
         const std::string bundle = paintPro(local);
-        EXPECT_EQ(relative(scanTemporaryItemFolders(bundle),
-                           local.dir / folders.substr(0, folders.size() - 1)),
+        EXPECT_EQ(relativePaths(scanTemporaryItemFolders(bundle),
+                                local.dir / folders.substr(0, folders.size() - 1)),
                   c.kept)
             << c.what;
     }
     // The first folder that cannot be read ends the scan with what it kept before.
     {
-        FilesTestPlatform local;
+        testing_support::TestPlatform local;
         local.dir.writeFile(folders + "xx/user/C/PaintPro.x", "");
         local.dir.makeDir(folders + "xx/user/T");
         local.dir.makeDir(folders + "yy/other");
@@ -178,23 +170,24 @@ TEST(RelatedScans, TemporaryItemFoldersLookOnlyAtTheFirstUserFolder) {
         EXPECT_EQ(scanTemporaryItemFolders(paintPro(local)).size(), xxFirst ? 1u : 0u);
     }
     // The user folder is the only one looked at: with two, just the one listed first.
-    FilesTestPlatform local;
+    testing_support::TestPlatform local;
     local.dir.writeFile(folders + "xx/u1/C/PaintPro.1", "");
     local.dir.makeDir(folders + "xx/u1/T");
     local.dir.writeFile(folders + "xx/u2/C/PaintPro.2", "");
     local.dir.makeDir(folders + "xx/u2/T");
     const std::string first = listingOrder(local.dir / (folders + "xx")).front();
-    EXPECT_EQ(relative(scanTemporaryItemFolders(paintPro(local)), local.dir / (folders + "xx")),
-              std::vector<std::string>{first + "/C/PaintPro." + first.substr(1)});
+    EXPECT_EQ(
+        relativePaths(scanTemporaryItemFolders(paintPro(local)), local.dir / (folders + "xx")),
+        std::vector<std::string>{first + "/C/PaintPro." + first.substr(1)});
 }
 
 TEST(RelatedScans, HomeDotEntriesAndReceipts) {
-    FilesTestPlatform env;
+    testing_support::TestPlatform env;
     const std::string app = paintPro(env);
     for (const char* name : {".paintpro", ".PaintProRC", "paintpro", ".", ".other"})
         if (std::string(name) != ".")
             env.dir.writeFile(std::string("home/") + name, "");
-    EXPECT_EQ(sorted(relative(scanHomeDotEntries(app), env.home)),
+    EXPECT_EQ(sorted(relativePaths(scanHomeDotEntries(app), env.home)),
               (std::vector<std::string>{".PaintProRC", ".paintpro"}));
 
     const std::string receipts = "system/private/var/db/receipts/";
@@ -203,14 +196,14 @@ TEST(RelatedScans, HomeDotEntriesAndReceipts) {
           "com.acme.dt.PaintPro.pkg", "com.other.bom"})
         env.dir.writeFile(receipts + name, "");
     EXPECT_EQ(
-        sorted(relative(findInstallReceipts(app), env.dir / "system/private/var/db/receipts")),
+        sorted(relativePaths(findInstallReceipts(app), env.dir / "system/private/var/db/receipts")),
         (std::vector<std::string>{"com.acme.dt.PaintPro.bom", "com.acme.dt.PaintPro.plist"}));
 
     const std::string anonymous =
         writeBundle(env.dir, "Applications/Anon.app", {{"CFBundleName", "com"}});
     EXPECT_TRUE(findInstallReceipts(anonymous).empty()) << "no identifier, no receipts";
 
-    env.users->home.reset();
+    env.userDatabase.home.reset();
     EXPECT_TRUE(scanHomeDotEntries(app).empty());
 }
 

@@ -1,8 +1,10 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "platform/Platform.h"
+#include "platform/UserDatabase.h"
 #include "platform/linux/AppBundle.h"
 #include "platform/linux/BusNames.h"
+#include "platform/linux/EntryIndex.h"
 #include "platform/linux/LogindSleepMonitor.h"
 #include "platform/linux/ProcessTable.h"
 
@@ -44,26 +46,75 @@ struct LinuxWorkspace::Observers {
 
 namespace {
 
+const SystemLayout& layoutInUse() {
+    return Platform::current().locations;
+}
+
+std::string homeInUse() {
+    return Platform::current().userDatabase->homeDirectoryOfCurrentUser().value_or("");
+}
+
+std::string baseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The layout's known application whose processes run this executable.
+const KnownApplication* knownApplicationRunning(const SystemLayout& layout,
+                                                const std::string& executable) {
+    if (executable.empty())
+        return nullptr;
+    for (const auto& known : layout.knownApplications)
+        for (const auto& alias : known.executableAliases)
+            if (alias.front() == '/' ? alias == executable : alias == baseName(executable))
+                return &known;
+    return nullptr;
+}
+
 // Identifies one process; the bus names are fetched only when some process needs them.
 class Identifier {
 public:
-    explicit Identifier(const WorkspaceBuses& buses) : buses_(buses) {}
+    Identifier(const WorkspaceBuses& buses, EntryIndexCache& entries)
+        : buses_(buses), layout_(layoutInUse()), entriesCache_(entries) {}
 
     RunningApplication describe(const ProcessRecord& process, const DesktopInfoProvider* provider) {
         RunningApplication app;
         app.processIdentifier = process.pid;
+        // A replaced executable reads "<path> (deleted)".
+        std::string executable = process.executable;
+        if (executable.ends_with(" (deleted)"))
+            executable.resize(executable.size() - 10);
         if (const auto bundle = bundles_.bundleContaining(process.executable)) {
             app.bundleIdentifier = bundle->identifier;
             app.bundleURL = Url::fileURLWithPath(bundle->path, true);
             app.localizedName = bundle->name;
         }
+        const KnownApplication* known = knownApplicationRunning(layout_, executable);
+        if (!app.bundleIdentifier && known)
+            app.bundleIdentifier = known->identifier;
         if (!app.bundleIdentifier) {
             const auto& names = busNames();
             if (auto found = names.find(process.pid); found != names.end())
                 app.bundleIdentifier = found->second;
         }
-        if (!app.bundleIdentifier)
-            app.bundleIdentifier = flatpakApplicationId(process.pid);
+        std::optional<std::string> flatpak;
+        if (!app.bundleIdentifier || entries()) {
+            flatpak = flatpakApplicationId(process.pid);
+            if (!app.bundleIdentifier)
+                app.bundleIdentifier = flatpak;
+        }
+        if (!app.bundleURL && entries()) {
+            const ApplicationDescription* entry = nullptr;
+            if (flatpak)
+                entry = entries()->byApplicationId(*flatpak);
+            if (!entry)
+                entry = entries()->byExecutablePath(executable);
+            if (!entry && known)
+                entry = entries()->byDesktopFileIds(known->desktopEntryIds);
+            if (!entry && !executable.empty())
+                entry = entries()->byExecutableName(baseName(executable));
+            if (entry)
+                describeFromEntry(*entry, app);
+        }
         if (!app.localizedName && !process.command.empty())
             app.localizedName = process.command;
         app.activationPolicy =
@@ -71,7 +122,31 @@ public:
         return app;
     }
 
+    // The entry of a window class, for a process that matched none.
+    void describeByWindowClass(const std::string& windowClass, RunningApplication& app) {
+        if (app.bundleURL || !entries())
+            return;
+        if (const auto* entry = entries()->byWindowClass(windowClass))
+            describeFromEntry(*entry, app);
+    }
+
 private:
+    static void describeFromEntry(const ApplicationDescription& entry, RunningApplication& app) {
+        app.bundleURL = Url::fileURLWithPath(entry.path, false);
+        if (!app.bundleIdentifier)
+            app.bundleIdentifier = entry.identifier;
+        if (entry.displayName)
+            app.localizedName = entry.displayName;
+    }
+
+    const EntryIndex* entries() {
+        if (layout_.applicationFormat != ApplicationFormat::DesktopEntries)
+            return nullptr;
+        if (!index_)
+            index_ = entriesCache_.current(layout_, homeInUse());
+        return index_.get();
+    }
+
     const std::map<pid_t, std::string>& busNames() {
         if (!names_) {
             const QDBusConnection bus = buses_.session ? buses_.session() : QDBusConnection("");
@@ -81,6 +156,9 @@ private:
     }
 
     const WorkspaceBuses& buses_;
+    const SystemLayout& layout_;
+    EntryIndexCache& entriesCache_;
+    std::shared_ptr<const EntryIndex> index_;
     BundleFinder bundles_;
     std::optional<std::map<pid_t, std::string>> names_;
 };
@@ -122,7 +200,7 @@ void openParentFolders(const std::vector<Url>& urls) {
 
 LinuxWorkspace::LinuxWorkspace(WorkspaceBuses buses)
     : buses_(std::move(buses)), observers_(std::make_shared<Observers>()),
-      context_(std::make_unique<QObject>()) {}
+      context_(std::make_unique<QObject>()), entries_(std::make_unique<EntryIndexCache>()) {}
 
 LinuxWorkspace::~LinuxWorkspace() = default;
 
@@ -142,7 +220,7 @@ void LinuxWorkspace::setDesktopProvider(std::shared_ptr<DesktopInfoProvider> pro
 }
 
 std::vector<RunningApplication> LinuxWorkspace::runningApplications() const {
-    Identifier identifier(buses_);
+    Identifier identifier(buses_, *entries_);
     std::vector<RunningApplication> apps;
     for (const ProcessRecord& process : currentUserProcesses())
         apps.push_back(identifier.describe(process, provider_.get()));
@@ -154,7 +232,7 @@ LinuxWorkspace::runningApplicationWithProcessIdentifier(pid_t pid) const {
     const auto process = currentUserProcess(pid);
     if (!process)
         return std::nullopt;
-    Identifier identifier(buses_);
+    Identifier identifier(buses_, *entries_);
     return identifier.describe(*process, provider_.get());
 }
 
@@ -170,7 +248,14 @@ std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() const {
     const auto pid = provider_->activeWindowPid();
     if (!pid)
         return std::nullopt;
-    return runningApplicationWithProcessIdentifier(*pid);
+    const auto process = currentUserProcess(*pid);
+    if (!process)
+        return std::nullopt;
+    Identifier identifier(buses_, *entries_);
+    RunningApplication app = identifier.describe(*process, provider_.get());
+    if (const auto windowClass = provider_->activeWindowClass())
+        identifier.describeByWindowClass(*windowClass, app);
+    return app;
 }
 
 bool LinuxWorkspace::openURL(const std::string& url) {
@@ -210,9 +295,22 @@ std::optional<std::string> LinuxWorkspace::fullPathForApplication(const std::str
         return std::nullopt;
     if (name[0] == '/')
         return exists(name) ? std::optional<std::string>(name) : std::nullopt;
-    const std::string folder = Platform::isInstalled()
-                                   ? Platform::current().locations.applicationsFolder
-                                   : FileSystemLocations{}.applicationsFolder;
+    const SystemLayout& layout = layoutInUse();
+    if (layout.applicationFormat == ApplicationFormat::DesktopEntries) {
+        // A desktop-file id, with or without its ".desktop", in the user's folder first.
+        if (name.find('/') != std::string::npos)
+            return std::nullopt;
+        const std::string home = homeInUse();
+        std::vector<std::string> folders{layout.localApplicationsFolder(home)};
+        for (auto& folder : layout.systemApplicationFolders(home))
+            folders.push_back(std::move(folder));
+        const std::string id = name.ends_with(".desktop") ? name : name + ".desktop";
+        for (const auto& folder : folders)
+            if (!folder.empty() && exists(folder + "/" + id))
+                return folder + "/" + id;
+        return std::nullopt;
+    }
+    const std::string folder = layout.applicationsFolder;
     for (const std::string& candidate : {folder + "/" + name, folder + "/" + name + ".app"})
         if (exists(candidate))
             return candidate;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 class QObject;
@@ -15,6 +16,7 @@ class QObject;
 namespace platform::linuxbackend {
 
 class LogindSleepMonitor;
+class EntryIndexCache;
 
 // What only the display server knows about applications: which show ordinary windows, which
 // owns the active window, and when the current desktop changes.
@@ -23,6 +25,8 @@ public:
     virtual ~DesktopInfoProvider() = default;
     virtual ActivationPolicy activationPolicyOf(pid_t pid) const = 0;
     virtual std::optional<pid_t> activeWindowPid() const = 0;
+    // The class (WM_CLASS's class part) of the active window, when the desktop tells it.
+    virtual std::optional<std::string> activeWindowClass() const { return std::nullopt; }
     // Registers the one handler to call on every change of the current desktop.
     virtual void onCurrentDesktopChanged(std::function<void()> handler) = 0;
 };
@@ -37,9 +41,11 @@ struct WorkspaceBuses {
     };
 };
 
-// Running applications from /proc, identified by the bundle their executable lies in, else a
-// reverse-DNS name they own on the session bus, else their Flatpak id; the file manager and
-// browser through the desktop; sleep and wake from logind.
+// Running applications from /proc, identified by the bundle their executable lies in, else the
+// layout's known names for their executable, else a reverse-DNS name they own on the session
+// bus, else their Flatpak id; on a layout of desktop entries also matched to their entry (by
+// Flatpak id, executable path, executable name). The file manager and browser through the
+// desktop; sleep and wake from logind.
 class LinuxWorkspace : public platform::Workspace {
 public:
     explicit LinuxWorkspace(WorkspaceBuses buses = {});
@@ -79,6 +85,7 @@ private:
     // Parent of the bus listeners and pending calls, so none outlives the workspace.
     std::unique_ptr<QObject> context_;
     LogindSleepMonitor* sleepMonitor_ = nullptr;
+    std::unique_ptr<EntryIndexCache> entries_;
 };
 
 } // namespace platform::linuxbackend

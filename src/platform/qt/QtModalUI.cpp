@@ -5,9 +5,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace platform::qtbackend {
@@ -135,6 +138,40 @@ std::optional<std::string> QtModalUI::runOpenPanel(const OpenPanelRequest& reque
     if (chosen.isEmpty() || !dialog.accepts(chosen))
         return std::nullopt;
     return chosen.toStdString();
+}
+
+void QtModalUI::runWithProgress(
+    const std::string& title, const std::function<void(ProgressCounters&)>& work,
+    const std::function<std::string(const ProgressCounters&)>& describe) {
+    ProgressCounters counters;
+    std::atomic<bool> finished{false};
+    QProgressDialog dialog;
+    dialog.setWindowTitle(QString::fromStdString(title));
+    dialog.setLabelText(QString::fromStdString(describe(counters)));
+    dialog.setRange(0, 0); // a busy bar: how much is left is not known
+    dialog.setCancelButton(nullptr);
+    dialog.setMinimumDuration(0);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    // Closing the window does not stop the work; the window goes when the work is done.
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+
+    std::thread worker([&] {
+        work(counters);
+        finished = true;
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        dialog.setLabelText(QString::fromStdString(describe(counters)));
+        if (finished)
+            dialog.done(QDialog::Accepted);
+    });
+    poll.start(100);
+    // A close request (Escape, the window's close button) keeps the loop going until the end.
+    while (!finished)
+        dialog.exec();
+    poll.stop();
+    worker.join();
 }
 
 } // namespace platform::qtbackend

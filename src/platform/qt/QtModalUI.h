@@ -11,6 +11,9 @@ class QtModalUI : public ModalUI {
 public:
     AlertResponse runAlert(const AlertRequest& request) override;
     std::optional<std::string> runOpenPanel(const OpenPanelRequest& request) override;
+    void
+    runWithProgress(const std::string& title, const std::function<void(ProgressCounters&)>& work,
+                    const std::function<std::string(const ProgressCounters&)>& describe) override;
 };
 
 } // namespace platform::qtbackend

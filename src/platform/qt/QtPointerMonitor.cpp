@@ -8,8 +8,7 @@
 namespace platform::qtbackend {
 
 namespace {
-constexpr unsigned MovementEvents = 0xE0; // moved, left dragged, right dragged
-constexpr int PollInterval = 16;          // ms: about one screen refresh
+constexpr int PollInterval = 16; // ms: about one screen refresh
 } // namespace
 
 struct QtPointerMonitor::State {
@@ -49,7 +48,7 @@ bool QtPointerMonitor::isAvailable() const {
 
 std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventMask,
                                                                  std::function<void()> handler) {
-    if (!isAvailable() || !(eventMask & MovementEvents) || !handler)
+    if (!isAvailable() || !(eventMask & PointerMovementMask) || !handler)
         return nullptr;
     if (!state_->timer) {
         state_->timer = std::make_unique<QTimer>();

@@ -1,5 +1,7 @@
 #include "platform/testing/ScriptedModalUI.h"
 
+#include <thread>
+
 namespace platform::testing {
 
 AlertResponse ScriptedModalUI::runAlert(const AlertRequest& request) {
@@ -22,6 +24,16 @@ std::optional<std::string> ScriptedModalUI::runOpenPanel(const OpenPanelRequest&
     if (answer && request.shouldEnable && !request.shouldEnable(*answer))
         return std::nullopt;
     return answer;
+}
+
+void ScriptedModalUI::runWithProgress(
+    const std::string& title, const std::function<void(ProgressCounters&)>& work,
+    const std::function<std::string(const ProgressCounters&)>& describe) {
+    ProgressCounters counters;
+    std::thread worker([&] { work(counters); });
+    worker.join();
+    progressRuns.push_back(
+        {title, counters.items.load(), counters.bytes.load(), describe(counters)});
 }
 
 } // namespace platform::testing

@@ -30,6 +30,18 @@ public:
 
     AlertResponse runAlert(const AlertRequest& request) override;
     std::optional<std::string> runOpenPanel(const OpenPanelRequest& request) override;
+    // Runs the work on a thread of its own and waits; records the title and the final counts.
+    void
+    runWithProgress(const std::string& title, const std::function<void(ProgressCounters&)>& work,
+                    const std::function<std::string(const ProgressCounters&)>& describe) override;
+
+    struct ProgressRun {
+        std::string title;
+        std::uint64_t items = 0;
+        std::uint64_t bytes = 0;
+        std::string finalText;
+    };
+    std::vector<ProgressRun> progressRuns;
 
 private:
     std::deque<AlertResponse> alertAnswers_;

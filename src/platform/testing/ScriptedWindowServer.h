@@ -21,7 +21,7 @@ public:
     long pointDefault = 0;
     std::map<long, Image> windowImages;
     std::optional<Image> backgroundImage;
-    long iconWindowLevel = -2147483603;
+    long iconWindowLevel = DesktopIconWindowLevel;
 
     // Recorded queries.
     mutable std::vector<unsigned> listQueries; // the options of each list query

@@ -48,8 +48,6 @@ ScriptedWorkspace::fullPathForApplication(const std::string& name) const {
         return std::nullopt;
     if (name.front() == '/')
         return exists(name) ? std::optional<std::string>(name) : std::nullopt;
-    if (!Platform::isInstalled())
-        return std::nullopt;
     const std::string& folder = Platform::current().locations.applicationsFolder;
     if (folder.empty())
         return std::nullopt;

@@ -144,11 +144,10 @@ ActivationPolicy X11Desktop::activationPolicyOf(pid_t pid) const {
     return found == policies->end() ? ActivationPolicy::Prohibited : found->second;
 }
 
-std::optional<pid_t> X11Desktop::activeWindowPid() const {
-    if (!isAvailable())
-        return std::nullopt;
-    std::lock_guard lock(mutex_);
-    XcbConnection& c = *connection_;
+namespace {
+
+// The window the user works in: the window manager's active window, else the input focus.
+xcb_window_t activeWindowOf(XcbConnection& c) {
     auto active = c.wait<xcb_get_property_reply>(c.send(xcb_get_property(
         c.get(), 0, c.root(), c.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1)));
     xcb_window_t window = XCB_WINDOW_NONE;
@@ -162,6 +161,17 @@ std::optional<pid_t> X11Desktop::activeWindowPid() const {
         if (focus && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != c.root())
             window = focus->focus;
     }
+    return window;
+}
+
+} // namespace
+
+std::optional<pid_t> X11Desktop::activeWindowPid() const {
+    if (!isAvailable())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    XcbConnection& c = *connection_;
+    const xcb_window_t window = activeWindowOf(c);
     if (window == XCB_WINDOW_NONE)
         return std::nullopt;
     if (auto pid = windowOwnerPid(c, window))
@@ -172,6 +182,35 @@ std::optional<pid_t> X11Desktop::activeWindowPid() const {
     if (!values.empty() && values[0] > 0)
         return static_cast<pid_t>(values[0]);
     return std::nullopt;
+}
+
+std::optional<std::string> X11Desktop::activeWindowClass() const {
+    if (!isAvailable())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    XcbConnection& c = *connection_;
+    const xcb_window_t window = activeWindowOf(c);
+    if (window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    // WM_CLASS is "instance\0class\0"; the class names the application.
+    auto reply = c.wait<xcb_get_property_reply>(
+        c.send(xcb_get_property(c.get(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256)));
+    if (!reply || reply->format != 8)
+        return std::nullopt;
+    const int length = xcb_get_property_value_length(reply.get());
+    const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    if (length <= 0 || !value)
+        return std::nullopt;
+    const std::string both(value, static_cast<std::size_t>(length));
+    const std::size_t split = both.find('\0');
+    if (split == std::string::npos)
+        return std::nullopt;
+    std::string windowClass = both.substr(split + 1);
+    if (auto end = windowClass.find('\0'); end != std::string::npos)
+        windowClass.resize(end);
+    if (windowClass.empty())
+        return std::nullopt;
+    return windowClass;
 }
 
 void X11Desktop::onCurrentDesktopChanged(std::function<void()> handler) {

@@ -24,6 +24,7 @@ public:
     bool isAvailable() const;
     ActivationPolicy activationPolicyOf(pid_t pid) const override;
     std::optional<pid_t> activeWindowPid() const override;
+    std::optional<std::string> activeWindowClass() const override;
     void onCurrentDesktopChanged(std::function<void()> handler) override;
 
     // Round trips made and replies waited for so far (for measurements).

@@ -35,7 +35,7 @@ public:
 
     // Layers of the entries.
     static constexpr long DesktopLayer = -2147483623;
-    static constexpr long DesktopIconLayer = -2147483603;
+    static constexpr long DesktopIconLayer = DesktopIconWindowLevel;
     static constexpr long FloatingLayer = 3;
     static constexpr long DockLayer = 20;
     static constexpr long PopUpLayer = 101;

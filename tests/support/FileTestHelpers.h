@@ -1,20 +1,13 @@
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/DirectoryListing.h"
 #include "platform/PropertyList.h"
-#include "platform/SharedInstance.h"
-#include "platform/UserDefaults.h"
-#include "platform/linux/PathGrants.h"
-#include "platform/testing/FixedUserDatabase.h"
-#include "platform/testing/ScriptedWorkspace.h"
+#include "platform/Url.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
-#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/fs.h>
-#include <memory>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,35 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-// A platform for the file-system tests: a home folder, an applications folder and a system
-// root inside one temporary folder, a scripted workspace and a preferences file of their own.
-struct FilesTestPlatform {
-    testing_support::TempDir dir;
-    std::string home;
-    std::string applications;
-    std::string systemRoot;
-    std::shared_ptr<platform::testing::ScriptedWorkspace> workspace =
-        std::make_shared<platform::testing::ScriptedWorkspace>();
-    std::shared_ptr<platform::testing::FixedUserDatabase> users =
-        std::make_shared<platform::testing::FixedUserDatabase>();
-    std::shared_ptr<platform::Platform> platform = std::make_shared<platform::Platform>();
-
-    FilesTestPlatform() {
-        platform::resetSharedInstancesForTesting();
-        home = dir.makeDir("home");
-        applications = dir.makeDir("Applications");
-        systemRoot = dir.makeDir("system");
-        users->home = home;
-        platform->workspace = workspace;
-        platform->userDatabase = users;
-        platform->defaults = std::make_shared<platform::UserDefaults>(dir / "prefs.plist");
-        platform->locations.applicationsFolder = applications;
-        platform->locations.systemRoot = systemRoot;
-        platform->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
-        platform::Platform::install(platform);
-    }
-    ~FilesTestPlatform() { platform::resetSharedInstancesForTesting(); }
-};
+// Helpers for the tests that work on real files: sizes, presence, bundles, listing order, and
+// marks that make the file system refuse a change.
 
 // The size of the item itself (a link as the link), 0 when it is not there.
 inline std::uint64_t ownSize(const std::string& path) {
@@ -81,13 +47,21 @@ inline std::string writeBundle(const testing_support::TempDir& dir, const std::s
 // The names in a folder in the order the file system lists them.
 inline std::vector<std::string> listingOrder(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.emplace_back(e->d_name);
-        ::closedir(d);
-    }
+    for (const auto& entry :
+         platform::listDirectory(folder).value_or(std::vector<platform::DirectoryEntry>{}))
+        names.push_back(entry.name);
     return names;
+}
+
+// The paths of the URLs, relative to base when they lie below it.
+inline std::vector<std::string> relativePaths(const std::vector<platform::Url>& urls,
+                                              const std::string& base) {
+    std::vector<std::string> out;
+    for (const auto& url : urls)
+        out.push_back(url.path().compare(0, base.size() + 1, base + "/") == 0
+                          ? url.path().substr(base.size() + 1)
+                          : url.path());
+    return out;
 }
 
 // Marks a file or folder immutable while it lives: it cannot be removed, renamed or changed,

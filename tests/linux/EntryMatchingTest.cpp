@@ -1,0 +1,147 @@
+#include "LinuxTestSupport.h"
+
+#include "platform/Platform.h"
+#include "platform/SystemLayout.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/testing/FixedUserDatabase.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+using platform::RunningApplication;
+using platform::linuxbackend::LinuxWorkspace;
+namespace fs = std::filesystem;
+
+namespace {
+
+class EntryMatchingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { linux_tests::PrivateBus::address(); }
+    void TearDown() override { platform::Platform::install(nullptr); }
+};
+
+struct Case {
+    std::string label;
+    std::string entryFile;  // below the temporary folder; empty for none
+    std::string entryText;  // after the group header; "@" stands for the home folder
+    std::string executable; // below the temporary folder: a copy of /bin/sleep
+    std::optional<std::string> identifier;
+    std::optional<std::string> localizedName;
+    bool matched = true;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        {"application folder, by executable path", "home/.local/share/applications/foo.desktop",
+         "Name=Foo\nExec=\"@/.local/opt/Foo/foo\" %F\n", "home/.local/opt/Foo/foo", std::nullopt,
+         "Foo"},
+        {"reverse-DNS entry started through PATH",
+         "home/.local/share/applications/org.example.Paint.desktop",
+         "Name=Paint\nExec=env GDK_BACKEND=x11 paint %U\n", "home/.local/bin/paint",
+         "org.example.Paint", "Paint"},
+        {"system entry, by executable name",
+         "system/usr/share/applications/org.example.Viewer.desktop",
+         "Name=Viewer\nExec=viewer %F\n", "home/unpacked/viewer", "org.example.Viewer", "Viewer"},
+        {"known name of a browser", "system/usr/share/applications/firefox-esr.desktop",
+         "Name=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n",
+         "home/unpacked/firefox-esr", "org.mozilla.firefox", "Firefox ESR"},
+        {"launcher entries say nothing", "home/.local/share/applications/script.desktop",
+         "Name=Script\nExec=sh -c \"exec true\"\n", "home/unpacked/sh", std::nullopt, "sh", false},
+        {"hidden entry is not an application", "home/.local/share/applications/quiet.desktop",
+         "Name=Quiet\nExec=@/unpacked/quiet\nNoDisplay=true\n", "home/unpacked/quiet", std::nullopt,
+         "quiet", false},
+    };
+    return table;
+}
+
+std::string withHome(std::string text, const std::string& home) {
+    for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + home.size()))
+        text.replace(at, 1, home);
+    return text;
+}
+
+} // namespace
+
+TEST_F(EntryMatchingTest, RunningProgramsAreMatchedToTheEntriesThatStartThem) {
+    testing_support::TempDir dir;
+    const std::string root = fs::canonical(dir.path()).string();
+    const std::string home = root + "/home";
+    auto installed = std::make_shared<platform::Platform>();
+    installed->locations = platform::SystemLayout::freedesktop({{"PATH", home + "/.local/bin"}});
+    installed->locations.systemRoot = root + "/system";
+    installed->userDatabase = std::make_shared<platform::testing::FixedUserDatabase>(home);
+    platform::Platform::install(installed);
+
+    std::vector<linux_tests::ChildProcess> children;
+    for (const Case& c : cases()) {
+        dir.writeFile(c.entryFile,
+                      "[Desktop Entry]\nType=Application\n" + withHome(c.entryText, home));
+        const std::string program = root + "/" + c.executable;
+        fs::create_directories(fs::path(program).parent_path());
+        fs::copy_file("/bin/sleep", program);
+        children.emplace_back(program, std::vector<std::string>{"600"});
+    }
+    for (std::size_t i = 0; i < cases().size(); ++i)
+        ASSERT_TRUE(linux_tests::waitUntil([&] {
+            return linux_tests::executableOf(children[i].pid()) ==
+                   root + "/" + cases()[i].executable;
+        })) << cases()[i].label;
+
+    LinuxWorkspace workspace;
+    const auto apps = workspace.runningApplications();
+    for (std::size_t i = 0; i < cases().size(); ++i) {
+        const Case& c = cases()[i];
+        SCOPED_TRACE(c.label);
+        const auto app = workspace.runningApplicationWithProcessIdentifier(children[i].pid());
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->bundleIdentifier, c.identifier);
+        EXPECT_EQ(app->localizedName, c.localizedName);
+        if (c.matched) {
+            ASSERT_TRUE(app->bundleURL);
+            EXPECT_EQ(app->bundleURL->path(), root + "/" + c.entryFile);
+        } else {
+            EXPECT_FALSE(app->bundleURL);
+        }
+        // The list says the same of it.
+        const auto listed =
+            std::find_if(apps.begin(), apps.end(), [&](const RunningApplication& a) {
+                return a.processIdentifier == children[i].pid();
+            });
+        ASSERT_NE(listed, apps.end());
+        EXPECT_EQ(listed->bundleIdentifier, app->bundleIdentifier);
+        EXPECT_EQ(listed->bundleURL, app->bundleURL);
+    }
+}
+
+TEST_F(EntryMatchingTest, AnEntryAddedWhileRunningIsSeenAtTheNextQuery) {
+    testing_support::TempDir dir;
+    const std::string root = fs::canonical(dir.path()).string();
+    const std::string home = root + "/home";
+    auto installed = std::make_shared<platform::Platform>();
+    installed->locations = platform::SystemLayout::freedesktop({});
+    installed->locations.systemRoot = root + "/system";
+    installed->userDatabase = std::make_shared<platform::testing::FixedUserDatabase>(home);
+    platform::Platform::install(installed);
+    dir.makeDir("home/.local/share/applications");
+
+    const std::string program = root + "/home/Applications/Tool.AppImage";
+    fs::create_directories(fs::path(program).parent_path());
+    fs::copy_file("/bin/sleep", program);
+    linux_tests::ChildProcess child(program, {"600"});
+    ASSERT_TRUE(
+        linux_tests::waitUntil([&] { return linux_tests::executableOf(child.pid()) == program; }));
+
+    LinuxWorkspace workspace;
+    EXPECT_FALSE(workspace.runningApplicationWithProcessIdentifier(child.pid())->bundleURL);
+    const std::string entry =
+        dir.writeFile("home/.local/share/applications/org.example.Tool.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + program + "\n");
+    const auto app = workspace.runningApplicationWithProcessIdentifier(child.pid());
+    ASSERT_TRUE(app && app->bundleURL);
+    EXPECT_EQ(app->bundleURL->path(), entry);
+    EXPECT_EQ(app->bundleIdentifier, "org.example.Tool");
+}

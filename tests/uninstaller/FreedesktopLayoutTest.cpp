@@ -1,0 +1,382 @@
+#include "cleanup/DVDiskUtility.h"
+#include "platform/ApplicationEntries.h"
+#include "uninstaller/DVApplications.h"
+#include "uninstaller/DVRelatedFiles.h"
+#include "uninstaller/FreedesktopHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> relative(const std::vector<platform::Url>& urls, const std::string& base) {
+    std::vector<std::string> out;
+    for (const auto& url : urls)
+        out.push_back(url.path().starts_with(base + "/") ? url.path().substr(base.size() + 1)
+                                                         : url.path());
+    return out;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct Locale {
+    ScopedEnv all{"LC_ALL", nullptr}, messages{"LC_MESSAGES", nullptr},
+        language{"LANGUAGE", nullptr};
+    ScopedEnv lang;
+    explicit Locale(const char* value) : lang("LANG", value) {}
+};
+
+struct Application {
+    std::string label;
+    std::string entry; // below the home
+    std::string title;
+    std::optional<std::string> identifier;
+    std::optional<std::string> displayName, bundleName, executableName;
+    std::vector<std::string> related; // below the temporary folder, in order
+};
+
+const std::vector<Application>& applications() {
+    static const std::vector<Application> table = {
+        {"AppImage with an integration entry",
+         std::string(".local/share/applications/") + FreedesktopHome::kObsidianEntryName,
+         "Obsidian",
+         std::nullopt,
+         "Obsidian",
+         "appimagekit_0f3c9a2e-Obsidian",
+         "Obsidian-1.5.3.AppImage",
+         {std::string("home/.local/share/applications/") + FreedesktopHome::kObsidianEntryName,
+          "home/Applications/Obsidian-1.5.3.AppImage", "home/.config/obsidian",
+          "home/.cache/obsidian",
+          "home/.local/share/icons/hicolor/256x256/apps/appimagekit_0f3c9a2e_obsidian.png"}},
+        {"application folder in ~/.local/opt",
+         ".local/share/applications/foo.desktop",
+         "Foo",
+         std::nullopt,
+         "Foo",
+         "foo",
+         "foo",
+         {"home/.local/share/applications/foo.desktop", "home/.local/opt/Foo", "home/.config/Foo",
+          "home/.local/share/Foo", "home/.config/systemd/user/foo.service",
+          "home/.config/systemd/user/default.target.wants/foo.service",
+          "system/tmp/foo-1000.lock"}},
+        {"reverse-DNS entry started through PATH",
+         ".local/share/applications/org.example.Paint.desktop",
+         "Paint",
+         "org.example.Paint",
+         "Paint",
+         "org.example.Paint",
+         "paint",
+         {"home/.local/share/applications/org.example.Paint.desktop", "home/.local/bin/paint",
+          "home/.config/autostart/org.example.Paint.desktop", "home/.local/state/paint",
+          "home/.var/app/org.example.Paint",
+          "home/.local/share/dbus-1/services/org.example.Paint.service",
+          "home/.local/share/mime/packages/org.example.Paint.xml"}},
+    };
+    return table;
+}
+
+TEST(FreedesktopLayout, EachUserApplicationHasItsRowNamesIdentifierAndRelatedFiles) {
+    Locale locale("C");
+    FreedesktopHome fixture;
+    DVApplications catalogue;
+    auto& disk = DVDiskUtility::shared();
+    for (const auto& app : applications()) {
+        SCOPED_TRACE(app.label);
+        const std::string entry = fixture.home + "/" + app.entry;
+        const auto found =
+            std::find(catalogue.applicationsSorted.begin(), catalogue.applicationsSorted.end(),
+                      platform::Url::fileURLWithPath(entry));
+        ASSERT_NE(found, catalogue.applicationsSorted.end());
+        EXPECT_EQ(disk.applicationDisplayName(*found), app.title);
+        EXPECT_EQ(disk.bundleIdentifierForApplication(entry), app.identifier);
+        EXPECT_EQ(disk.infoPlistDisplayName(entry), app.displayName);
+        EXPECT_EQ(disk.infoPlistBundleName(entry), app.bundleName);
+        EXPECT_EQ(disk.infoPlistExecutable(entry), app.executableName);
+        EXPECT_EQ(disk.localizedDisplayName(entry), app.displayName);
+        EXPECT_EQ(relative(findRelatedFiles(entry), fixture.env.dir.path()), app.related);
+    }
+}
+
+TEST(FreedesktopLayout, KeysOfAReverseDnsEntryFollowTheIdentifier) {
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const RelatedNameKeys keys = makeRelatedNameKeys(fixture.paintEntry);
+    EXPECT_EQ(keys.names, (std::vector<std::string>{"Paint", "org.example.Paint", "paint", "Paint",
+                                                    "org.example.Paint"}));
+    EXPECT_EQ(keys.companyPrefix, "org.example");
+    EXPECT_EQ(keys.identifierTail, (std::vector<std::string>{"Paint"}));
+}
+
+TEST(FreedesktopLayout, CatalogueOffersOnlyWhatTheUserInstalledInTheHome) {
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const std::string& H = fixture.home;
+    fixture.executable("home/Applications/Tool-2.0-x86_64.AppImage");
+    fixture.executable("home/Applications/.Hidden.AppImage");
+    fixture.executable("home/Applications/notes.txt");
+    fixture.env.dir.writeFile("system/usr/share/applications/org.gnome.Gedit.desktop",
+                              "[Desktop Entry]\nType=Application\nName=Text Editor\n"
+                              "Exec=/usr/bin/gedit %U\n");
+    fixture.entry("system-foo.desktop", "Name=System Foo\nExec=/usr/bin/foo\n");
+    fixture.entry("org.example.Flat.desktop",
+                  "Name=Flat\nExec=/usr/bin/flatpak run --command=flat org.example.Flat\n"
+                  "X-Flatpak=org.example.Flat\n");
+    fixture.entry("flat-home.desktop", "Name=Flat In Home\nExec=" + H +
+                                           "/.local/opt/Foo/foo\nX-Flatpak=org.example.F\n");
+    fixture.entry("hidden-helper.desktop", "Name=Helper\nExec=" + H +
+                                               "/.local/opt/Foo/foo\n"
+                                               "NoDisplay=true\n");
+    fixture.entry("deleted.desktop", "Name=Deleted\nExec=" + H +
+                                         "/.local/opt/Foo/foo\n"
+                                         "Hidden=true\n");
+    fixture.entry("site.desktop", "Name=Site\nURL=https://example.org\n", "Link");
+    fixture.entry("relative.desktop", "Name=Relative\nExec=./foo\n");
+    fixture.entry("dotdot.desktop", "Name=Escape\nExec=" + H + "/../../usr/bin/foo\n");
+    fixture.entry("kde/sub.desktop", "Name=Nested\nExec=" + H + "/.local/opt/Foo/foo\n");
+
+    DVApplications catalogue;
+    EXPECT_EQ(
+        relative(catalogue.applicationsSorted, H),
+        (std::vector<std::string>{
+            ".local/share/applications/foo.desktop", ".local/share/applications/kde/sub.desktop",
+            std::string(".local/share/applications/") + FreedesktopHome::kObsidianEntryName,
+            ".local/share/applications/org.example.Paint.desktop",
+            "Applications/Tool-2.0-x86_64.AppImage"}));
+    const auto tool = catalogue.applicationsSorted.back();
+    EXPECT_EQ(DVDiskUtility::shared().applicationDisplayName(tool), "Tool-2.0-x86_64");
+    EXPECT_EQ(relative(findRelatedFiles(tool.path()), H),
+              (std::vector<std::string>{"Applications/Tool-2.0-x86_64.AppImage"}));
+
+    // A program outside the home folder is never an item of the search.
+    const std::string system = H + "/.local/share/applications/system-foo.desktop";
+    EXPECT_FALSE(launchedProgramItem(system, H));
+    EXPECT_EQ(findRelatedFiles(system).front().path(), system);
+    for (const auto& url : findRelatedFiles(system))
+        EXPECT_TRUE(url.path().starts_with(fixture.env.dir.path())) << url.path();
+    EXPECT_FALSE(launchedProgramItem(H + "/.local/share/applications/dotdot.desktop", H));
+
+    // The system's applications are the clipboard's, never the uninstaller's.
+    const auto systemApps = platform::systemApplications(fixture.env.platform->locations, H);
+    ASSERT_EQ(systemApps.size(), 1u);
+    EXPECT_EQ(systemApps[0].lastPathComponent(), "org.gnome.Gedit.desktop");
+}
+
+TEST(FreedesktopLayout, LocalisedNamesFollowTheUserLanguage) {
+    struct Case {
+        const char* lang;
+        const char* paintTitle;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {"C", "Paint", {"Foo", "Obsidian", "Paint"}},
+        {"de_DE.UTF-8", "Malen", {"Foo", "Malen", "Obsidian"}},
+        {"de_AT@euro", "Malen", {"Foo", "Malen", "Obsidian"}},
+        {"fr_FR.UTF-8", "Paint", {"Foo", "Obsidian", "Paint"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Locale locale(c.lang);
+        FreedesktopHome fixture;
+        DVApplications catalogue;
+        std::vector<std::string> titles;
+        for (const auto& url : catalogue.applicationsSorted)
+            titles.push_back(DVDiskUtility::shared().applicationDisplayName(url));
+        EXPECT_EQ(titles, c.order);
+        EXPECT_EQ(DVDiskUtility::shared().localizedDisplayName(fixture.paintEntry), c.paintTitle);
+        // The localised name is one of the match keys.
+        EXPECT_EQ(makeRelatedNameKeys(fixture.paintEntry).names.front(), c.paintTitle);
+    }
+}
+
+TEST(FreedesktopLayout, MalformedEntriesAreSkippedWithoutHanging) {
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const std::string program = "Exec=" + fixture.home + "/.local/opt/Foo/foo\n";
+    const auto write = [&](const std::string& name, const std::string& text) {
+        fixture.env.dir.writeFile("home/.local/share/applications/" + name, text);
+    };
+    write("no-group.desktop", "Type=Application\nName=No Group\n" + program);
+    write("other-group.desktop", "[Desktop Action new]\nType=Application\nName=X\n" + program);
+    const char junk[] = "\x7f"
+                        "ELF\x02\x01\x01\0\0\0\xff\xfe";
+    write("junk.desktop", std::string(junk, sizeof junk - 1));
+    const char nul[] = "[Desktop Entry]\nType=Application\nName=N\0ul\n";
+    write("nul.desktop", std::string(nul, sizeof nul - 1) + program);
+    write("long-line.desktop", "[Desktop Entry]\nType=Application\nName=" +
+                                   std::string(1024 * 1024, 'a') + "\n" + program);
+    write("bad-utf8.desktop", "[Desktop Entry]\nType=Application\nName=Caf\xc3\n" + program);
+    write("overlong.desktop", "[Desktop Entry]\nType=Application\nName=\xc0\xaf\n" + program);
+    write("no-equals.desktop", "[Desktop Entry]\nType=Application\nName\n" + program);
+    write("open-quote.desktop", "[Desktop Entry]\nType=Application\nName=Quote\nExec=\"" +
+                                    fixture.home + "/.local/opt/Foo/foo\n");
+    const std::string fifo = fixture.applications + "/fifo.desktop";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fixture.env.dir.makeDir("home/.local/share/applications/folder.desktop");
+
+    DVApplications catalogue;
+    std::vector<std::string> titles;
+    for (const auto& url : catalogue.applicationsSorted)
+        titles.push_back(DVDiskUtility::shared().applicationDisplayName(url));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Foo", "Obsidian", "Paint"}));
+    for (const std::string name : {"junk.desktop", "fifo.desktop", "long-line.desktop"}) {
+        const std::string path = fixture.applications + "/" + name;
+        EXPECT_FALSE(DVDiskUtility::shared().infoPlistDisplayName(path)) << name;
+        EXPECT_EQ(findRelatedFiles(path).size(), 1u) << name;
+    }
+}
+
+TEST(FreedesktopLayout, UnknownHomeSkipsEveryHomeRow) {
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const std::string entry = fixture.fooEntry;
+    fixture.env.userDatabase.home.reset();
+    // Only the shared folders are read; nothing is looked for at the root instead.
+    EXPECT_EQ(relative(findRelatedFiles(entry), fixture.env.dir.path()),
+              (std::vector<std::string>{"home/.local/share/applications/foo.desktop",
+                                        "system/tmp/foo-1000.lock"}));
+    DVApplications catalogue;
+    EXPECT_TRUE(catalogue.applicationsSorted.empty());
+}
+
+TEST(FreedesktopLayout, BrowserPresenceByEntryInEitherFolder) {
+    struct Case {
+        std::string label;
+        std::string entryPath; // below the temporary folder; empty for none
+        bool firefox, chrome;
+    };
+    const std::vector<Case> cases = {
+        {"none", "", false, false},
+        {"Debian's Firefox ESR", "system/usr/share/applications/firefox-esr.desktop", true, false},
+        {"Flatpak Firefox",
+         "system/var/lib/flatpak/exports/share/applications/"
+         "org.mozilla.firefox.desktop",
+         true, false},
+        {"user's Firefox", "home/.local/share/applications/firefox.desktop", true, false},
+        {"Chrome package", "system/usr/share/applications/google-chrome.desktop", false, true},
+        {"Chrome as a user Flatpak",
+         "home/.local/share/flatpak/exports/share/applications/"
+         "com.google.Chrome.desktop",
+         false, true},
+        {"a look-alike", "system/usr/share/applications/firefox-nightly.desktop", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FreedesktopHome fixture;
+        if (!c.entryPath.empty())
+            fixture.env.dir.writeFile(c.entryPath, "[Desktop Entry]\nType=Application\nName=B\n");
+        const auto& layout = fixture.env.platform->locations;
+        EXPECT_EQ(
+            platform::isKnownApplicationInstalled(layout, "org.mozilla.firefox", fixture.home),
+            c.firefox);
+        EXPECT_EQ(platform::isKnownApplicationInstalled(layout, "com.google.Chrome", fixture.home),
+                  c.chrome);
+    }
+}
+
+TEST(FreedesktopLayout, OriginalLayoutFindsBrowsersByBundleName) {
+    testing_support::TestPlatform env;
+    const auto& layout = env.platform->locations;
+    EXPECT_FALSE(platform::isKnownApplicationInstalled(layout, "org.mozilla.firefox", env.home));
+    env.dir.makeDir("Applications/Internet/Firefox.app");
+    env.dir.makeDir("Applications/Google Chrome.app/Contents/Firefox.app");
+    EXPECT_TRUE(platform::isKnownApplicationInstalled(layout, "org.mozilla.firefox", env.home));
+    EXPECT_TRUE(platform::isKnownApplicationInstalled(layout, "com.google.Chrome", env.home));
+    EXPECT_FALSE(platform::isKnownApplicationInstalled(layout, "com.apple.Safari", env.home));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FreedesktopLayout, TheLaunchedProgramIsAnItemOnlyInsideTheHome) {
+    struct Case {
+        std::string label;
+        std::string exec;                // "@" stands for the home folder
+        std::optional<std::string> item; // below the home
+        bool isFolder = false;
+    };
+    const std::vector<Case> cases = {
+        {"AppImage", "@/Applications/Tool.AppImage", "Applications/Tool.AppImage"},
+        {"unpacked in ~/.local/opt", "@/.local/opt/Foo/bin/foo", ".local/opt/Foo", true},
+        {"unpacked in ~/opt", "@/opt/Bar/bar", "opt/Bar", true},
+        {"unpacked in ~/Applications", "@/Applications/Baz/baz", "Applications/Baz", true},
+        {"a link, as itself", "@/.local/bin/linked", ".local/bin/linked"},
+        {"a linked application folder, as the link", "@/.local/opt/Ext/ext", ".local/opt/Ext"},
+        {"system program", "/usr/bin/foo", std::nullopt},
+        {"missing program", "@/.local/bin/gone", std::nullopt},
+        {"a way out of the home", "@/../other/foo", std::nullopt},
+        {"the home itself", "@", std::nullopt},
+        {"a program folder itself", "@/.local/opt", std::nullopt},
+        {"a folder of the home", "@/.config", std::nullopt},
+    };
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const std::string& H = fixture.home;
+    fixture.executable("home/Applications/Tool.AppImage");
+    fixture.executable("home/.local/opt/Foo/bin/foo");
+    fixture.executable("home/opt/Bar/bar");
+    fixture.executable("home/Applications/Baz/baz");
+    fixture.env.dir.makeSymlink("home/.local/bin/linked", "/bin/sleep");
+    const std::string outside = fixture.env.dir.makeDir("outside/Ext");
+    fixture.executable("outside/Ext/ext");
+    fixture.env.dir.makeSymlink("home/.local/opt/Ext", outside);
+    fixture.env.dir.makeDir("home/.config");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string exec = c.exec;
+        if (auto at = exec.find('@'); at != std::string::npos)
+            exec.replace(at, 1, H);
+        const std::string entry = fixture.entry("case.desktop", "Name=Case\nExec=" + exec + "\n");
+        const auto item = launchedProgramItem(entry, H);
+        ASSERT_EQ(item.has_value(), c.item.has_value());
+        if (item) {
+            EXPECT_EQ(item->path(), H + "/" + *c.item);
+            EXPECT_EQ(item->hasDirectoryPath(), c.isFolder);
+        }
+        // The search lists it right after the entry.
+        const auto found = findRelatedFiles(entry);
+        if (item) {
+            ASSERT_GE(found.size(), 2u);
+            EXPECT_EQ(found[1], *item);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FreedesktopLayout, SharedTemporaryFoldersGiveOnlyTheUsersOwnEntries) {
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const std::string theirs = fixture.env.dir.writeFile("system/var/tmp/foo-other", "");
+    const std::string mine = fixture.env.dir.writeFile("system/var/tmp/foo-mine", "");
+    if (::getuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    ASSERT_EQ(::lchown(theirs.c_str(), 54321, 54321), 0);
+    const auto found = findRelatedFiles(fixture.fooEntry);
+    EXPECT_NE(std::find(found.begin(), found.end(), platform::Url::fileURLWithPath(mine)),
+              found.end());
+    EXPECT_EQ(std::find(found.begin(), found.end(), platform::Url::fileURLWithPath(theirs)),
+              found.end());
+}
+
+} // namespace
