@@ -193,8 +193,12 @@ private:
             if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !closeLowestOpen())
                 break;
         }
-        if (fd < 0)
-            return; // counted already; what is inside cannot be reached
+        if (fd < 0) {
+            // What is inside cannot be reached; an empty folder may still go.
+            if (removeWhenDone)
+                removeEntry(frames_.back().fd, name, true, sizeAttribute(seen));
+            return;
+        }
         Frame frame;
         frame.fd = fd;
         frame.identity = seen;
