@@ -12,8 +12,8 @@
 namespace testing_support::hostile {
 
 inline void bigEndian(std::string& out, std::uint64_t v, unsigned bytes) {
-    for (unsigned i = bytes; i-- > 0;)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (unsigned i = bytes; i-- > 0;) // wider than eight bytes: zeros in front
+        out.push_back(i >= 8 ? '\0' : static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 // A binary property list assembled from raw objects; every trailer field can be overridden.
