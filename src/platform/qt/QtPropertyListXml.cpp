@@ -2,9 +2,11 @@
 
 #include "platform/PropertyListText.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QXmlStreamReader>
 
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <vector>
@@ -115,14 +117,47 @@ struct Frame {
     std::optional<std::string> key;
 };
 
+// Start tags in the text, counted roughly: every "<" before a name. Comments and CDATA may hold
+// more, never fewer, so the real count can only be smaller.
+std::uint64_t roughStartTags(std::string_view bytes) {
+    std::uint64_t count = 0;
+    for (std::size_t at = bytes.find('<'); at != std::string_view::npos;
+         at = bytes.find('<', at + 1)) {
+        const auto next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+        count += std::isalpha(next) || next == '_' || next == ':' || next >= 0x80;
+    }
+    return count;
+}
+
+// The elements of the document (the root <plist> included), without building anything.
+std::uint64_t startElements(QByteArray& data) {
+    QBuffer device(&data);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
+    std::uint64_t count = 0;
+    while (!xml.atEnd() && count <= plist::kMaxObjects + 1)
+        count += xml.readNext() == QXmlStreamReader::StartElement;
+    return count;
+}
+
 } // namespace
 
 std::optional<PlistValue> decodeXmlPropertyList(std::string_view bytes) {
     if (bytes.size() > plist::kMaxInputBytes)
         return std::nullopt;
-    const QByteArray data =
-        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QXmlStreamReader xml(data);
+    // A document with more elements than values may have is refused before any is built.
+    if (roughStartTags(bytes) > plist::kMaxObjects + 1) {
+        QByteArray all =
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        if (startElements(all) > plist::kMaxObjects + 1)
+            return std::nullopt;
+    }
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Read through a device, so the reader decodes the text a block at a time instead of all
+    // of it at once.
+    QBuffer device(&data);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
     std::vector<Frame> stack;
     std::optional<PlistValue> result;
     bool inPlist = false, plistClosed = false;
