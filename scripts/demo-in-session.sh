@@ -2,11 +2,20 @@
 # Runs inside scripts/x11-session.sh: starts ./build/tolvane as a first-time user would see it,
 # answers the welcome alert, opens the tray menu, saves a screenshot to ./tolvane-screenshot.png
 # and keeps the program running until Ctrl-C.
+# With --check it fails unless the icon embeds in the tray and its menu opens, then ends the
+# program and succeeds when it quit cleanly.
 cd "$(dirname "$0")/.."
 program="${TOLVANE_PROGRAM:-./build/tolvane}"
 shot="$(pwd)/tolvane-screenshot.png"
+check=""
+[ "$1" = "--check" ] && check=1
 
-"$program" &
+# Started from the root folder, so nothing it needs may come from the current folder.
+case "$program" in
+/*) ;;
+*) program="$(pwd)/$program" ;;
+esac
+(cd / && exec "$program") &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; exit 0' INT TERM
 
@@ -65,6 +74,19 @@ echo "Tray icon at ${x},${y} (${w}x${h}); clicking it."
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 
 menu_open() { [ "$(visible_windows | wc -l)" -gt 1 ] && echo open; }
+if [ -n "$check" ]; then
+    if ! wait_for 10 menu_open; then
+        echo "the menu did not open" >&2
+        kill "$pid"
+        exit 1
+    fi
+    echo "The menu opened; ending tolvane."
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || echo "tolvane ended with status $status" >&2
+    exit "$status"
+fi
 wait_for 5 menu_open || echo "the menu did not open" >&2
 sleep 0.3
 import -window root "$shot"

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs what is missing, builds and starts Tolvane. Without a display it starts it inside a
-# virtual desktop (Xvfb + openbox + a tray) and saves a screenshot of the tray with its menu open.
+# Installs what is missing, builds the program (not the tests) and starts Tolvane. Without a
+# display it starts it inside a virtual desktop (Xvfb + openbox + a tray) and saves a screenshot
+# of the tray with its menu open.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-sh scripts/build.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target tolvane
 if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
     exec ./build/tolvane
 fi

@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs the whole suite: the unit tier (offscreen Qt) and
 # the X11 tier (inside scripts/x11-session.sh), the tests where threads meet built with
 # ThreadSanitizer in ./build-tsan, and the unit tier again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in ./build-asan. --quick skips the sanitizer passes.
+# UndefinedBehaviorSanitizer in ./build-asan, then each fuzz target for 30 s (scripts/fuzz.sh).
+# --quick skips the sanitizer and fuzzing passes. Between them,
+# scripts/package.sh builds the .deb, validates it and (as root) installs, starts and removes it.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -11,6 +13,7 @@ sh scripts/build.sh
 status=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -L unit -j"$jobs" --output-on-failure || status=1
 sh scripts/x11-session.sh ctest --test-dir build -L x11 -j1 --repeat until-pass:2 --output-on-failure || status=1
+sh scripts/package.sh || status=1
 if [ "$1" != "--quick" ]; then
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_TSAN=ON >/dev/null
     cmake --build build-tsan -j"$jobs" --target tolvane_tests_threads

@@ -81,6 +81,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         });
     }
 
+    watchForTray();
     buildStatusMenu(true);
 
     auto launchers = runningApplicationsWithBundleIdentifier(

@@ -13,6 +13,7 @@
 #include "settings/DVHighlightMouseClicks.h"
 #include "settings/DVPreventSleep.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ class DVRingView;
 class ViewController;
 class DVFocusModeViewController;
 class DVTintScreenViewController;
+class PaneController;
 
 // The root object: owns the status item, the menu, every feature's settings and live objects.
 // Its operations are defined in the feature folders (effects/TintScreen.cpp defines the tint
@@ -46,6 +48,12 @@ public:
     void applicationWillTerminate() {}
     void statusItemButtonClicked();
     void restoreAccessoryPolicy();
+    // A second start of the program: the menu opens at the pointer, tray or not.
+    void applicationShouldHandleReopen();
+    // After a grace time at launch, tells the user when no tray shows the icon; starts afresh
+    // when a tray comes that only a new start can show the icon in.
+    void watchForTray();
+    void alertIfNoTray();
     static std::vector<platform::RunningApplication>
     runningApplicationsWithBundleIdentifier(const std::vector<platform::RunningApplication>& apps,
                                             const std::string& bundleIdentifier);
@@ -61,6 +69,16 @@ public:
 
     // ---- Links, auxiliary windows and review prompt
     void promptForReviewIfDue();
+    void displayPreferences(platform::MenuItem& sender);
+    void displayFocusModePreferences(platform::MenuItem& sender);
+    void displayTintScreenPreferences(platform::MenuItem& sender);
+    void visitDrevalo(platform::MenuItem& sender);
+    void openTolvaneHelp(platform::MenuItem& sender);
+    void openPrivacyPolicy(platform::MenuItem& sender);
+    void rateOnAppStore(platform::MenuItem& sender);
+    // The pane under identifier in a new titled window; null when there is no such pane.
+    PaneController* openStoryboardWindow(const std::string& identifier, const std::string& title);
+    void openURLString(const std::string& address);
 
     // ---- Tint screen
     void tintScreenEnabled(platform::MenuItem& sender);
@@ -121,11 +139,21 @@ public:
 
     // ---- Tools shown as a plain heading each (the title and an empty submenu)
     void buildUninstallMenu();
-    void buildPreventSleepMenu(bool startup);
     void buildClipboardMenu(bool startup);
     void buildClearFormattingMenu(bool startup);
 
-    // ---- Prevent sleep: the sleep and wake observers registered at launch
+    // ---- Prevent sleep and screen saver
+    void preventSleepEnabled(platform::MenuItem& sender);
+    void preventSleepClicked(platform::MenuItem& sender);
+    void startScreenSaver(platform::MenuItem& sender);
+    // The one-second tick of the countdown.
+    void resetSleepWithTimer();
+    void resetPreventSleepCounter();
+    void startSleepTimer();
+    void stopSleepTimer();
+    void switchPreventSleepOff();
+    void buildPreventSleepMenu(bool startup);
+    // The sleep and wake observers registered at launch.
     void onWakeNote();
     void onSleepNote();
 
@@ -159,7 +187,7 @@ public:
 
     DVPreventSleep preventSleepModel;
     std::shared_ptr<platform::Timer> sleepTimer;
-    long preventSleepCounter = 0;
+    std::int64_t preventSleepCounter = 0; // seconds; -1 runs indefinitely
     std::optional<platform::Date> resignDate;
 
     DVHighlightMouseClicks highlightMouseClicksModel;

@@ -18,10 +18,6 @@ void AppDelegate::buildUninstallMenu() {
     appendPlainHeading(*mainMenu, "Uninstall Applications");
 }
 
-void AppDelegate::buildPreventSleepMenu(bool) {
-    appendPlainHeading(*mainMenu, "Prevent Sleep");
-}
-
 void AppDelegate::buildClipboardMenu(bool) {
     appendPlainHeading(*mainMenu, "Clipboard");
 }

@@ -3,11 +3,15 @@
 #include "platform/PropertyListXml.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
+#include "platform/linux/FreedesktopNotifications.h"
+#include "platform/linux/DBusScreenSaver.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PathGrants.h"
 #include "platform/linux/PosixUserDatabase.h"
 #include "platform/linux/SessionBus.h"
+#include "platform/linux/SingleInstance.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/XdgAutostartLoginItems.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtModalUI.h"
 #include "platform/qt/QtOverlayWindow.h"
@@ -17,15 +21,19 @@
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11ScreenSaver.h"
 #include "platform/x11/X11WindowServer.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -43,7 +51,11 @@ std::shared_ptr<platform::Platform> makePlatform() {
         std::make_shared<platform::UserDefaults>(platform::UserDefaults::defaultFilePath(*users));
     p->modalUI = std::make_shared<qt::QtModalUI>();
     p->statusBar = std::make_shared<qt::QtStatusBar>();
-    p->application = std::make_shared<qt::QtApplication>();
+    auto application = std::make_shared<qt::QtApplication>();
+    application->beforeRelaunch = [] {
+        lnx::releaseSingleInstance("com.drevalo.Tolvane");
+    };
+    p->application = application;
     p->timers = std::make_shared<qt::QtTimers>();
     p->mainQueue = std::make_shared<qt::QtMainQueue>();
     p->clock = std::make_shared<lnx::SystemClock>();
@@ -51,6 +63,12 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
+    // At login the desktop runs the launcher installed beside the program.
+    p->loginItems = std::make_shared<lnx::XdgAutostartLoginItems>(
+        lnx::XdgAutostartLoginItems::defaultAutostartFolder(*users),
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane-launcher"))
+            .toStdString());
+    p->userNotifications = std::make_shared<lnx::FreedesktopNotifications>();
     // Cleanups and the uninstaller delete only below folders the user granted.
     auto grants = std::make_shared<lnx::PathGrants>();
     grants->setEnforced(true);
@@ -69,6 +87,12 @@ std::shared_ptr<platform::Platform> makePlatform() {
         if (desktop->isAvailable())
             workspace->setDesktopProvider(desktop);
     }
+    // The desktop's idle time and the X server's are separate clocks: keep both from running out.
+    std::vector<std::shared_ptr<platform::PowerAssertions>> power{
+        std::make_shared<lnx::DBusScreenSaver>()};
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        power.push_back(std::make_shared<platform::x11::X11ScreenSaver>());
+    p->powerAssertions = std::make_shared<platform::PowerAssertionChain>(std::move(power));
     auto windows = std::make_shared<qt::QtWindowFactory>();
     if (windows->isAvailable())
         p->windows = windows;
@@ -121,21 +145,84 @@ void raiseOpenFileLimit() {
     }
 }
 
+// Answers --help, --version and mistakes before anything reaches the display, the tray, the
+// single-instance name or the preferences. Returns the exit code when the program should end now.
+std::optional<int> handleCommandLine(int argc, char** argv) {
+    if (argc <= 1)
+        return std::nullopt;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words (-platform xcb, -style Fusion).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Tolvane keeps small everyday tools in one tray menu: free disk space, privacy cleanup,\n"
+        "an application uninstaller, focus dimming, screen tint, hide desktop icons, a ring\n"
+        "around the mouse cursor, prevent sleep, clipboard history and a formatting cleaner."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    // Accepted and left for QApplication to read.
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display",
+                             "style", "stylesheet", "qwindowgeometry", "qwindowicon",
+                             "qwindowtitle", "session", "name", "title"}) {
+        QCommandLineOption qtOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qtOption);
+    }
+    QCommandLineOption reverse(QStringLiteral("reverse"));
+    reverse.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(reverse);
+
+    QString error;
+    if (!parser.parse(arguments))
+        error = parser.errorText();
+    else if (!parser.positionalArguments().isEmpty())
+        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "tolvane: %s\nTry 'tolvane --help' for more information.\n",
+                     qPrintable(error));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        // The usage line names the program as it was started.
+        QCoreApplication core(argc, argv);
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("tolvane %s\n", TOLVANE_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto exitCode = handleCommandLine(argc, argv))
+        return *exitCode;
     // The images live in a static library, whose resources are not registered on their own.
     Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tolvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
-    QApplication::setDesktopFileName(QStringLiteral("tolvane"));
+    QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("com.drevalo.Tolvane"));
     // A tray program lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A second start leaves the running program alone.
-    if (!platform::linuxbackend::claimSingleInstance("com.drevalo.Tolvane"))
+    // A second start opens the running program's menu at the pointer, and ends.
+    if (!platform::linuxbackend::claimSingleInstance("com.drevalo.Tolvane")) {
+        if (!platform::linuxbackend::askRunningInstanceToReopen("com.drevalo.Tolvane"))
+            std::fputs("tolvane: already running, and busy: try again in a moment\n", stderr);
         return 0;
+    }
 
     quitOnTerminatingSignals();
     raiseOpenFileLimit();
@@ -143,8 +230,20 @@ int main(int argc, char** argv) {
     platform::Platform::install(makePlatform());
 
     AppDelegate delegate;
+    // A second start during the launch (the welcome alert is up) opens the menu once launched.
+    bool launched = false;
+    bool reopenWhenLaunched = false;
+    platform::linuxbackend::ReopenListener reopen([&] {
+        if (launched)
+            delegate.applicationShouldHandleReopen();
+        else
+            reopenWhenLaunched = true;
+    });
     delegate.applicationDidFinishLaunching();
     if (terminationRequested)
         return 0;
+    launched = true;
+    if (reopenWhenLaunched)
+        delegate.applicationShouldHandleReopen();
     return app.exec();
 }

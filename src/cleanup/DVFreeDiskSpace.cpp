@@ -54,7 +54,10 @@ bool DVFreeDiskSpace::isIntegrityProtectionEnabled(const std::string& message,
 bool DVFreeDiskSpace::requestCleanupAccess(bool includeVolumes) {
     DVDiskAccess access;
     access.loadBookmarks();
-    if (!access.requestHomeFolderAccess("Select Folder", homeFolderPanelMessage(), kCleanupRefused))
+    // With no known home folder there is nothing to grant: the cleaners then find nothing.
+    const bool homeKnown = !DVDiskUtility::shared().realHomeFolder().empty();
+    if (homeKnown &&
+        !access.requestHomeFolderAccess("Select Folder", homeFolderPanelMessage(), kCleanupRefused))
         return false;
     if (!includeVolumes)
         return true;

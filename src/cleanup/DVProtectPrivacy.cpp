@@ -49,7 +49,8 @@ void DVProtectPrivacy::detectInstalledBrowsers() {
             isChromePresent = true;
     };
     scanForBundles(locations.applicationsFolder, note);
-    const std::string homeApplications = DVDiskUtility::shared().homeRelativePath("/Applications");
+    const std::string homeApplications = locations.resolve(
+        locations.homeApplicationsFolder, DVDiskUtility::shared().realHomeFolder());
     if (!homeApplications.empty())
         scanForBundles(homeApplications, note);
 }

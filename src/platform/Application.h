@@ -13,6 +13,9 @@ public:
     virtual ActivationPolicy activationPolicy() const = 0;
     virtual void activateIgnoringOtherApps(bool flag) = 0;
     virtual void terminate() = 0;
+    // Ends this process and starts the program afresh, for what a process can take up only when
+    // it starts (the kind of tray it shows its icon in).
+    virtual void relaunch() = 0;
 };
 
 } // namespace platform

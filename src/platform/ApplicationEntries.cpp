@@ -4,6 +4,7 @@
 #include "platform/DirectoryListing.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,46 +16,51 @@ namespace {
 // Folders of entries are shallow; deeper trees are not the format's.
 constexpr int kMaxEntryDepth = 4;
 
-struct Listed {
-    std::string name;
-    bool isFolder = false; // a real folder, not a link to one
-};
-
-// The direct entries of a folder, "." and ".." left out. The folder itself may be reached
-// through a link (a data folder often is); nothing below it is.
-bool listFolder(const std::string& path, bool throughLink, std::vector<Listed>& out) {
-    const auto entries = listDirectory(path, throughLink ? DirectoryListing::Links::Follow
-                                                         : DirectoryListing::Links::DoNotFollow);
+// The direct entries of a folder. The folder itself may be reached through a link (a data
+// folder often is); nothing below it is.
+bool listFolder(const std::string& path, bool throughLink, std::vector<DirectoryEntry>& out) {
+    using Links = DirectoryListing::Links;
+    auto entries = listDirectory(path, throughLink ? Links::Follow : Links::DoNotFollow);
     if (!entries)
         return false;
-    for (const auto& entry : *entries)
-        out.push_back(Listed{entry.name, entry.isFolder()});
+    out = std::move(*entries);
     return true;
 }
 
-// Every "*.desktop" below an applications folder with its desktop-file id, in listing order.
-void collectEntries(const std::string& folder, const std::string& relative, int depth,
-                    std::vector<std::pair<std::string, std::string>>& out) {
-    std::vector<Listed> entries;
-    if (!listFolder(relative.empty() ? folder : folder + "/" + relative, relative.empty(), entries))
-        return;
-    for (const auto& entry : entries) {
-        if (entry.name[0] == '.')
+// Every "*.desktop" below an applications folder, in listing order, with its desktop-file id
+// and the open folder holding it (so that reading it needs no path lookup).
+using EntryVisitor = std::function<void(const std::string& path, const std::string& id, int holder,
+                                        const std::string& name)>;
+
+void visitEntries(DirectoryListing listing, const std::string& folder, const std::string& relative,
+                  int depth, const EntryVisitor& visit) {
+    while (auto entry = listing.next()) {
+        if (entry->isHidden())
             continue;
-        const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
-        if (entry.isFolder) {
+        const std::string path = relative.empty() ? entry->name : relative + "/" + entry->name;
+        if (entry->isFolder()) {
+            // Subfolders are opened inside their parent, never through a link.
             if (depth < kMaxEntryDepth)
-                collectEntries(folder, path, depth + 1, out);
-        } else if (entry.name.size() > 8 && entry.name.ends_with(".desktop")) {
-            out.emplace_back(folder + "/" + path, desktopFileId(path));
+                visitEntries(DirectoryListing::openInside(listing.descriptor(), entry->name),
+                             folder, path, depth + 1, visit);
+        } else if (entry->name.size() > 8 && entry->name.ends_with(".desktop")) {
+            visit(folder + "/" + path, desktopFileId(path), listing.descriptor(), entry->name);
         }
     }
+}
+
+// The folder itself may be reached through a link (a data folder often is).
+void visitEntries(const std::string& folder, const EntryVisitor& visit) {
+    if (folder.empty())
+        return;
+    visitEntries(DirectoryListing::open(folder, DirectoryListing::Links::Follow), folder, "", 0,
+                 visit);
 }
 
 // The scan of bundles: depth-first, hidden entries skipped, bundles not entered, links
 // never entered.
 void collectBundles(const std::string& folder, std::vector<Url>& out) {
-    std::vector<Listed> entries;
+    std::vector<DirectoryEntry> entries;
     if (!listFolder(folder, true, entries))
         return;
     for (const auto& entry : entries) {
@@ -65,7 +71,7 @@ void collectBundles(const std::string& folder, std::vector<Url>& out) {
             struct stat st;
             out.push_back(
                 Url::fileURLWithPath(path, ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
-        } else if (entry.isFolder) {
+        } else if (entry.isFolder()) {
             collectBundles(path, out);
         }
     }
@@ -109,8 +115,8 @@ std::string entryIdFor(const SystemLayout& layout, const std::string& path,
 }
 
 std::optional<ApplicationDescription> describeEntry(const SystemLayout& layout,
-                                                    const std::string& path, std::string id) {
-    auto entry = DesktopEntry::read(path);
+                                                    const std::string& path, std::string id,
+                                                    std::optional<DesktopEntry> entry) {
     if (!entry || !entry->isShownApplication())
         return std::nullopt;
     ApplicationDescription description;
@@ -148,6 +154,13 @@ ApplicationDescription describeAppImage(const std::string& path) {
     description.executableName = name;
     description.program = path;
     return description;
+}
+
+// An entry of the user's that starts a program in the home: an application the user installed.
+// Sandboxed and system programs belong to their package manager.
+bool isInstalledInHome(const ApplicationDescription& description, const std::string& home) {
+    return !description.flatpakId && description.program &&
+           isInsideFolder(*description.program, withoutTrailingSlashes(home));
 }
 
 std::vector<std::string> applicationFolders(const SystemLayout& layout, const std::string& home) {
@@ -196,7 +209,8 @@ std::optional<ApplicationDescription> describeDesktopApplication(const SystemLay
                                                                  const std::string& path,
                                                                  const std::string& home) {
     if (path.ends_with(".desktop"))
-        return describeEntry(layout, path, entryIdFor(layout, path, home));
+        return describeEntry(layout, path, entryIdFor(layout, path, home),
+                             DesktopEntry::read(path));
     if (isAppImageName(lastPathComponent(path)) && isRegularFile(path, false))
         return describeAppImage(path);
     return std::nullopt;
@@ -209,18 +223,16 @@ std::vector<ApplicationDescription> userApplicationDescriptions(const SystemLayo
         return found;
     const std::string cleanHome = withoutTrailingSlashes(home);
     std::set<std::string> programs;
-    std::vector<std::pair<std::string, std::string>> entries;
-    collectEntries(withoutTrailingSlashes(layout.localApplicationsFolder(home)), "", 0, entries);
-    for (const auto& [path, id] : entries) {
-        auto description = describeEntry(layout, path, id);
-        // Sandboxed and system programs belong to their package manager.
-        if (!description || description->flatpakId || !description->program ||
-            !isInsideFolder(*description->program, cleanHome))
-            continue;
-        programs.insert(*description->program);
-        found.push_back(std::move(*description));
-    }
-    std::vector<Listed> images;
+    visitEntries(
+        withoutTrailingSlashes(layout.localApplicationsFolder(home)),
+        [&](const std::string& path, const std::string& id, int holder, const std::string& name) {
+            auto description = describeEntry(layout, path, id, DesktopEntry::readAt(holder, name));
+            if (!description || !isInstalledInHome(*description, cleanHome))
+                return;
+            programs.insert(*description->program);
+            found.push_back(std::move(*description));
+        });
+    std::vector<DirectoryEntry> images;
     const std::string folder = cleanHome + "/Applications";
     if (listFolder(folder, false, images))
         for (const auto& image : images) {
@@ -251,17 +263,30 @@ std::vector<Url> systemApplications(const SystemLayout& layout, const std::strin
         return found;
     }
     std::set<std::string> seen;
-    for (const auto& folder : layout.systemApplicationFolders(home)) {
-        std::vector<std::pair<std::string, std::string>> entries;
-        collectEntries(withoutTrailingSlashes(folder), "", 0, entries);
-        for (const auto& [path, id] : entries) {
-            if (!seen.insert(id).second)
-                continue;
-            auto entry = DesktopEntry::read(path);
-            if (entry && entry->isShownApplication())
-                found.push_back(Url::fileURLWithPath(path, false));
-        }
+    // The user's own entries come first and hide the system's of the same id (a copy the user
+    // edited, or hid): the running application is matched to that copy too. The ones the
+    // catalogue offers are the user's applications, not the system's.
+    if (isUsableHome(home)) {
+        visitEntries(withoutTrailingSlashes(layout.localApplicationsFolder(home)),
+                     [&](const std::string& path, const std::string& id, int holder,
+                         const std::string& name) {
+                         seen.insert(id);
+                         auto description =
+                             describeEntry(layout, path, id, DesktopEntry::readAt(holder, name));
+                         if (description && !isInstalledInHome(*description, home))
+                             found.push_back(Url::fileURLWithPath(path, false));
+                     });
     }
+    for (const auto& folder : layout.systemApplicationFolders(home))
+        visitEntries(withoutTrailingSlashes(folder),
+                     [&](const std::string& path, const std::string& id, int holder,
+                         const std::string& name) {
+                         if (!seen.insert(id).second)
+                             return;
+                         auto entry = DesktopEntry::readAt(holder, name);
+                         if (entry && entry->isShownApplication())
+                             found.push_back(Url::fileURLWithPath(path, false));
+                     });
     return found;
 }
 
@@ -292,16 +317,16 @@ std::vector<ApplicationDescription> allApplicationEntries(const SystemLayout& la
     if (layout.applicationFormat == ApplicationFormat::Bundles)
         return all;
     std::set<std::string> seen;
-    for (const auto& folder : applicationFolders(layout, home)) {
-        std::vector<std::pair<std::string, std::string>> entries;
-        collectEntries(withoutTrailingSlashes(folder), "", 0, entries);
-        for (const auto& [path, id] : entries) {
+    for (const auto& folder : applicationFolders(layout, home))
+        visitEntries(withoutTrailingSlashes(folder), [&](const std::string& path,
+                                                         const std::string& id, int holder,
+                                                         const std::string& name) {
             if (!seen.insert(id).second)
-                continue;
-            if (auto description = describeEntry(layout, path, id))
+                return;
+            if (auto description =
+                    describeEntry(layout, path, id, DesktopEntry::readAt(holder, name)))
                 all.push_back(std::move(*description));
-        }
-    }
+        });
     return all;
 }
 

@@ -48,9 +48,11 @@ std::vector<Url> userApplications(const SystemLayout& layout, const std::string&
 std::vector<ApplicationDescription> userApplicationDescriptions(const SystemLayout& layout,
                                                                 const std::string& home);
 
-// The system's applications, in scan order: every shown application entry of the system
-// application folders (an id found twice counts once, the first folder winning). On the bundle
-// format: every "*.app" below the system applications folder.
+// The system's applications, in scan order: every shown application entry of the user's and
+// the system's application folders that the catalogue does not offer. An id found twice counts
+// once, the user's folder first, then the system folders in order: a copy the user edited
+// stands for the system's entry, and one the user hid hides it. On the bundle format: every
+// "*.app" below the system applications folder.
 std::vector<Url> systemApplications(const SystemLayout& layout, const std::string& home);
 
 // Whether the known application with this identifier is installed: one of its bundle names

@@ -1,11 +1,14 @@
 #include "platform/DesktopEntry.h"
 
-#include "platform/PlainFile.h"
-
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -115,10 +118,47 @@ bool isFieldCodeLetter(char c) {
 } // namespace
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
-    auto text = readPlainFile(path, kMaxFileSize);
-    if (!text)
+    return readAt(AT_FDCWD, path);
+}
+
+std::optional<DesktopEntry> DesktopEntry::readAt(int folder, const std::string& name) {
+    // Non-blocking, so a pipe planted as an entry returns at once; fstat then checks what was
+    // opened. Catalogues read thousands of entries: one read call usually takes all of one.
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return std::nullopt;
-    return parse(std::move(*text));
+    struct stat st;
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::size_t>(st.st_size) <= kMaxFileSize;
+    if (ok) {
+        // One byte more than the size, so that a short read shows the end of the file.
+        text.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t filled = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            filled += static_cast<std::size_t>(n);
+            if (n == 0 || filled < text.size())
+                break;
+            // The file grew while being read: take more, up to the cap.
+            if (text.size() > kMaxFileSize) {
+                ok = false;
+                break;
+            }
+            text.resize(std::min(text.size() * 2, kMaxFileSize + 1));
+        }
+        text.resize(filled);
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return parse(std::move(text));
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(std::string text) {

@@ -16,6 +16,8 @@ public:
     static constexpr std::size_t kMaxFileSize = 256 * 1024;
 
     static std::optional<DesktopEntry> read(const std::string& path);
+    // The entry named `name` in the open folder `folder` (openat: no path lookup again).
+    static std::optional<DesktopEntry> readAt(int folder, const std::string& name);
     static std::optional<DesktopEntry> parse(std::string text);
 
     // The value with the format's escapes (\s \n \t \r \\) undone; absent when the key is not

@@ -2,6 +2,7 @@
 
 #include "platform/Geometry.h"
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -26,11 +27,21 @@ struct BezierPath {
 
 enum class WindingRule { NonZero, EvenOdd };
 
+// How a label is set: the system font at a size in points, bold or not, in one colour.
+struct TextStyle {
+    double fontSize = 13;
+    bool bold = false;
+    Color color = Color::black();
+};
+
 // The current drawing context of a view. Backends render into a window or an image.
 class Painter {
 public:
     virtual ~Painter() = default;
     virtual void fillPath(const BezierPath& path, Color color, WindingRule rule) = 0;
+    // One line of text centred in rect, both ways. Painters that set no text draw nothing.
+    virtual void drawCenteredText(const std::string& /*text*/, Rect /*rect*/,
+                                  const TextStyle& /*style*/) {}
 };
 
 } // namespace platform

@@ -34,8 +34,11 @@ void fillEmptySlots(Platform& p) {
     fill<WindowServer, null::NullWindowServer>(p.windowServer);
     fill<WindowFactory, null::NullWindowFactory>(p.windows);
     fill<PointerMonitor, null::NullPointerMonitor>(p.pointer);
+    fill<PowerAssertions, null::NullPowerAssertions>(p.powerAssertions);
     fill<FolderGrants, null::NullFolderGrants>(p.folderGrants);
     fill<MountedVolumes, null::NullMountedVolumes>(p.mountedVolumes);
+    fill<LoginItems, null::NullLoginItems>(p.loginItems);
+    fill<UserNotifications, null::NullUserNotifications>(p.userNotifications);
 }
 
 } // namespace

@@ -23,8 +23,11 @@ class UserDatabase;
 class WindowServer;
 class WindowFactory;
 class PointerMonitor;
+class PowerAssertions;
 class FolderGrants;
 class MountedVolumes;
+class LoginItems;
+class UserNotifications;
 
 // The places of the file system; see SystemLayout.h. The old name stays for existing callers.
 using FileSystemLocations = SystemLayout;
@@ -49,8 +52,11 @@ struct Platform {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<WindowFactory> windows;
     std::shared_ptr<PointerMonitor> pointer;
+    std::shared_ptr<PowerAssertions> powerAssertions;
     std::shared_ptr<FolderGrants> folderGrants;
     std::shared_ptr<MountedVolumes> mountedVolumes;
+    std::shared_ptr<LoginItems> loginItems;
+    std::shared_ptr<UserNotifications> userNotifications;
     // Where the program runs: places and tables (the original layout unless main() installs
     // another).
     SystemLayout locations;

@@ -31,10 +31,18 @@ public:
     // Shows the menu at a point in the button's coordinates; returns when it has closed.
     // A chosen row is handed to onChoose as it was built; onClose runs on every close.
     virtual void popUpMenu(std::shared_ptr<Menu> menu, Point location) = 0;
+    // Shows the menu at the pointer, wherever the icon is or whether it is shown at all;
+    // returns when it has closed.
+    virtual void popUpMenuAtPointer(std::shared_ptr<Menu> menu) = 0;
     // Where hosts render the menu themselves (DBusMenu), they ask for it just before showing.
     virtual void setMenuProvider(std::function<std::shared_ptr<Menu>()> provider) = 0;
+    // Whether a tray shows the icon now. A tray that starts later takes the icon by itself.
+    virtual bool isShownInTray() const = 0;
     std::function<void(MenuItem&)> onChoose;
     std::function<void()> onClose;
+    // A tray has appeared that this process cannot put its icon in, while no tray shows it:
+    // the kind of tray is settled when a process starts, so a new start would show it there.
+    std::function<void()> onTrayNeedsRestart;
 };
 
 class StatusBar {

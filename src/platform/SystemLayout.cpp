@@ -157,6 +157,7 @@ SystemLayout SystemLayout::freedesktop(std::map<std::string, std::string> enviro
                               {Anchor::DataHome, "/applications/com.drevalo.Tolvane.desktop"}};
     // What the search reads outside the home lies below /var and /tmp.
     layout.privateVar = {Anchor::System, "/var"};
+    layout.screenSaverApplication.reset();
     layout.environment = std::move(environment);
     layout.relatedSearch = freedesktopRelatedSearch();
     return layout;

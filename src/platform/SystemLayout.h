@@ -69,9 +69,10 @@ struct KnownApplication {
 // Every place and table the program needs, as data. Feature code takes its places from the
 // installed layout (Platform::current().locations) and never spells a platform path.
 //
-// Two layouts exist. original() is the layout the program was first written for, below an
-// optional system root (tests point it into a temporary folder). freedesktop() is what runs on
-// this desktop: XDG base folders, desktop entries, Flatpak exports.
+// Two layouts exist. original() names the places as the program's features first did ("*.app"
+// bundles below "/Applications", the home's Library folders), below an optional system root
+// (tests point it into a temporary folder). freedesktop() is what runs on this desktop: XDG
+// base folders, desktop entries, Flatpak exports.
 //
 // A feature that needs a table of its own (cleaner steps, lists of folders) keeps it in a file
 // of its own as a function of the layout, written in Places:
@@ -97,12 +98,18 @@ struct SystemLayout {
     std::string systemApplicationsFolder = "/System/Applications";
     // Bundle paths never offered for uninstallation (verbatim; see excludedApplications()).
     std::vector<Place> excludedBundles{{Anchor::Verbatim, "/Applications/Xcode.app"}};
+    // The applications folder inside the home of the bundle format (browser presence).
+    Place homeApplicationsFolder{Anchor::Home, "/Applications"};
     // The system folder the uninstaller reads, granted by the user once.
     Place privateVar{Anchor::System, "/private/var"};
     // Mount points at or below these folders are the user's volumes.
     std::vector<std::string> volumeRoots = {"/Volumes"};
     // The user at the console, whose per-user Trash on other volumes is cleaned.
     std::optional<unsigned> consoleUserId;
+    // The screen saver as an application, started by opening it; absent where the desktop's
+    // screen saver is started through the power backend instead.
+    std::optional<Place> screenSaverApplication =
+        Place{Anchor::Verbatim, "/System/Library/CoreServices/ScreenSaverEngine.app"};
     // The XDG variables and PATH of the session, as the program found them at start.
     std::map<std::string, std::string> environment;
 
@@ -116,7 +123,7 @@ struct SystemLayout {
     static std::vector<RelatedSearchRow> freedesktopRelatedSearch();
     static std::vector<KnownApplication> knownApplicationTable();
 
-    // The layout the program was first written for: its places and its 25-step search.
+    // The bundle layout: its places and its 25-step search.
     static SystemLayout original(std::string systemRoot = {});
     // The freedesktop layout with the given XDG variables (and PATH); missing or relative
     // values take their defaults.

@@ -13,6 +13,11 @@ public:
     static void drawRingWithFrame(platform::Painter& painter, platform::Rect frame,
                                   const std::string& ringColor);
 
+    // The whole on/off switch in frame. switchButtonState is the drawing value: 0 off, 1 on,
+    // 2 mixed (any other value draws off); a disabled switch is drawn faded.
+    static void drawCanvas2WithFrame(platform::Painter& painter, platform::Rect frame,
+                                     double switchButtonState, bool switchButtonEnabled);
+
     // The ring's colour for a colour name: the palette's entry, or black.
     static platform::Color ringPaletteColor(const std::string& ringColor);
 };

@@ -2,12 +2,12 @@
 
 #include "cleanup/DVDiskUtility.h"
 #include "platform/ApplicationEntries.h"
+#include "platform/DirectoryListing.h"
 #include "platform/Platform.h"
 #include "platform/TextCase.h"
 #include "uninstaller/BundleInfo.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,32 +33,12 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 // included. The fixed folders of the search may be reached through links; the folders found
 // inside them are never listed through a link, so nothing beyond a link is ever offered.
 bool listFolder(const std::string& path, bool throughLink, std::vector<Entry>& out) {
-    if (path.empty())
+    using Links = platform::DirectoryListing::Links;
+    auto entries = platform::listDirectory(path, throughLink ? Links::Follow : Links::DoNotFollow);
+    if (!entries)
         return false;
-    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW);
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0)
-        return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    while (dirent* d = ::readdir(dir)) {
-        const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        Entry entry{n, d->d_type == DT_DIR, d->d_type == DT_LNK};
-        if (d->d_type == DT_UNKNOWN) {
-            struct stat st;
-            if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                entry.isFolder = S_ISDIR(st.st_mode);
-                entry.isLink = S_ISLNK(st.st_mode);
-            }
-        }
-        out.push_back(std::move(entry));
-    }
-    ::closedir(dir);
+    for (auto& entry : *entries)
+        out.push_back({std::move(entry.name), entry.isFolder(), entry.isLink()});
     return true;
 }
 

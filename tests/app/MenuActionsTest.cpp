@@ -13,17 +13,7 @@ namespace {
 
 // Rows the menu shows whose tools do not answer yet: choosing one only closes the menu. When a
 // tool lands, its action leaves this list.
-const std::set<std::string> expectedWithoutHandler{
-    // the root menu
-    "displayPreferences:",
-    "openTolvaneHelp:",
-    "openPrivacyPolicy:",
-    "rateOnAppStore:",
-    "visitDrevalo:",
-    // the preferences rows of the Focus Mode and Tint Screen submenus
-    "displayFocusModePreferences:",
-    "displayTintScreenPreferences:",
-};
+const std::set<std::string> expectedWithoutHandler{};
 
 void collectActions(const platform::Menu& menu, std::set<std::string>& actions) {
     for (const auto& row : menu.itemArray()) {

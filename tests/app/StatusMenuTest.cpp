@@ -81,6 +81,12 @@ bool isOn(const std::string& heading, const Settings& s) {
     return it != on.end() && it->second;
 }
 
+// The text a root row shows: its title, and the time left of a countdown that never started
+// (no start-up build) after the prevent-sleep heading.
+std::string shownTitle(const std::string& title, const Settings& s) {
+    return title == "Prevent Sleep" && s.sleep ? title + " [00:00:00]" : title;
+}
+
 TEST(StatusMenu, RootHasTheTwentyOneRowsInOrderWhateverTheSettings) {
     for (const auto& s : combinations) {
         SCOPED_TRACE(s.name);
@@ -99,7 +105,7 @@ TEST(StatusMenu, RootHasTheTwentyOneRowsInOrderWhateverTheSettings) {
             EXPECT_EQ(row.keyEquivalent, "");
             if (want.kind == Row::Separator)
                 continue;
-            EXPECT_EQ(row.displayTitle(), want.title);
+            EXPECT_EQ(row.displayTitle(), shownTitle(want.title, s));
             EXPECT_EQ(row.title, want.title);
             EXPECT_EQ(row.action, want.action);
             EXPECT_EQ(row.submenu != nullptr, want.kind == Row::Heading);
@@ -121,7 +127,7 @@ TEST(StatusMenu, AHeadingIsBoldOnlyWhileItsToolIsOn) {
                 continue;
             SCOPED_TRACE(row->title);
             EXPECT_TRUE(isOn(row->title, s)) << "bold while off";
-            EXPECT_EQ(row->attributedTitle->text, row->title);
+            EXPECT_EQ(row->attributedTitle->text, shownTitle(row->title, s));
             EXPECT_TRUE(row->attributedTitle->bold);
             EXPECT_EQ(row->attributedTitle->fontSize, 14.0);
         }

@@ -231,10 +231,16 @@ TEST_F(FreeDiskSpace, TheTrashAsksForEachUngrantedVolumeAndEmptiesTheConsoleUser
 
 TEST_F(FreeDiskSpace, AnUnknownHomeCleansNothing) {
     t.userDatabase.home.reset();
-    t.dir.writeFileOfSize("root/Library/Caches/x", 5);
-    choose("Free Disk Space", "Application Caches");
-    // The panel has no folder it could enable: nothing is granted, nothing deleted.
-    EXPECT_TRUE(t.modal.progressRuns.empty());
+    t.dir.writeFileOfSize("system/Library/Caches/x", 5);
+    t.dir.writeFileOfSize("home/Library/Caches/y", 5);
+    for (const char* row : {"Application Caches", "Delete All"}) {
+        choose("Free Disk Space", row);
+        EXPECT_TRUE(t.modal.openPanels.empty());
+        EXPECT_EQ(lastAlert(), "No Data / No data found to delete!") << row;
+    }
+    EXPECT_TRUE(exists("Library/Caches/y"));
+    struct stat st;
+    EXPECT_EQ(::lstat((t.dir / "system/Library/Caches/x").c_str(), &st), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/ProcessTable.h"
 #include "platform/testing/FixedUserDatabase.h"
 #include "support/TempDir.h"
 
@@ -144,4 +145,61 @@ TEST_F(EntryMatchingTest, AnEntryAddedWhileRunningIsSeenAtTheNextQuery) {
     ASSERT_TRUE(app && app->bundleURL);
     EXPECT_EQ(app->bundleURL->path(), entry);
     EXPECT_EQ(app->bundleIdentifier, "org.example.Tool");
+}
+
+TEST_F(EntryMatchingTest, ApplicationsAreFoundByTheirDesktopFileId) {
+    testing_support::TempDir dir;
+    const std::string root = fs::canonical(dir.path()).string();
+    auto installed = std::make_shared<platform::Platform>();
+    installed->locations = platform::SystemLayout::freedesktop({});
+    installed->locations.systemRoot = root + "/system";
+    installed->userDatabase =
+        std::make_shared<platform::testing::FixedUserDatabase>(root + "/home");
+    platform::Platform::install(installed);
+    const std::string user =
+        dir.writeFile("home/.local/share/applications/org.example.Paint.desktop", "");
+    const std::string shadowed =
+        dir.writeFile("system/usr/share/applications/org.example.Paint.desktop", "");
+    const std::string system =
+        dir.writeFile("system/usr/share/applications/firefox-esr.desktop", "");
+
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"org.example.Paint", user}, {"org.example.Paint.desktop", user},
+        {"firefox-esr", system},     {shadowed, shadowed},
+        {"unknown", std::nullopt},   {"usr/share/applications/firefox-esr.desktop", std::nullopt},
+        {"", std::nullopt},
+    };
+    LinuxWorkspace workspace;
+    for (const auto& [name, path] : cases)
+        EXPECT_EQ(workspace.fullPathForApplication(name), path) << name;
+}
+
+TEST(EntryMatching, TheLaunchingDesktopsUnitNamesTheEntry) {
+    using platform::linuxbackend::desktopIdFromCgroup;
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-gnome-org.gnome.Calculator-4242.scope\n",
+         "org.gnome.Calculator"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-org.kde.dolphin@6a1f0c.service\n",
+         "org.kde.dolphin"},
+        {"0::/user.slice/user@1000.service/app.slice/app-gnome-firefox\\x2desr-77.scope\n",
+         "firefox-esr"},
+        {"0::/user.slice/user@1000.service/app.slice/app-flatpak-org.example.App-12.scope\n",
+         "org.example.App"},
+        {"0::/user.slice/user@1000.service/app.slice/app-kde-foo.service\n", "foo"},
+        {"0::/user.slice/user@1000.service/app.slice/app-foo.service\n", "foo"},
+        {"12:pids:/\n0::/user.slice/user@1000.service/app.slice/"
+         "app-gnome-org.gnome.Foo-1.scope\n",
+         "org.gnome.Foo"},
+        {"0::/user.slice/user@1000.service/app.slice/dbus-:1.2-org.gnome.Foo@0.service\n",
+         std::nullopt},
+        {"0::/user.slice/user@1000.service/app.slice\n", std::nullopt},
+        {"0::/user.slice/user@1000.service/session.slice/app-a-b-c-d.scope\n", std::nullopt},
+        {"0::/user.slice/user@1000.service/app.slice/app-gnome-bad\\x2-1.scope\n", std::nullopt},
+        {"0::/init.scope\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, id] : cases)
+        EXPECT_EQ(desktopIdFromCgroup(text), id) << text;
 }

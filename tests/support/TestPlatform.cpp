@@ -26,6 +26,7 @@ std::shared_ptr<platform::Platform> buildPlatform(const TempDir& dir) {
     p->windowServer = std::make_shared<platform::testing::ScriptedWindowServer>();
     p->windows = std::make_shared<platform::testing::RecordingWindowFactory>();
     p->pointer = std::make_shared<platform::testing::ScriptedPointerMonitor>();
+    p->powerAssertions = std::make_shared<platform::testing::RecordingPowerAssertions>();
     p->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
     p->mountedVolumes = std::make_shared<MountPoints>();
     p->locations.applicationsFolder = dir.makeDir("Applications");
@@ -55,6 +56,7 @@ TestPlatform::TestPlatform()
       windowServer(as<platform::testing::ScriptedWindowServer>(platform->windowServer)),
       windows(as<platform::testing::RecordingWindowFactory>(platform->windows)),
       pointer(as<platform::testing::ScriptedPointerMonitor>(platform->pointer)),
+      power(as<platform::testing::RecordingPowerAssertions>(platform->powerAssertions)),
       notifications(as<RecordingNotifications>(platform->distributedNotifications)),
       screens(as<FixedScreens>(platform->screens)), grants(*platform->folderGrants),
       volumes(as<MountPoints>(platform->mountedVolumes)) {}

@@ -9,6 +9,7 @@
 #include "platform/testing/FixedUserDatabase.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/RecordingApplication.h"
+#include "platform/testing/RecordingPowerAssertions.h"
 #include "platform/testing/RecordingWindow.h"
 #include "platform/testing/ScriptedModalUI.h"
 #include "platform/testing/ScriptedPointerMonitor.h"
@@ -60,8 +61,9 @@ public:
 // A whole platform for one test, installed on construction:
 // - the preferences store is a real UserDefaults on <dir>/config/com.drevalo.Tolvane.plist;
 // - alerts and panels, timers, the main queue, the clock, the application object, the tray,
-//   the workspace, the user database, the window server, the window factory and the pointer
-//   are the scripted ones of platform/testing, reachable through the references below;
+//   the workspace, the user database, the window server, the window factory, the pointer and
+//   the power assertions are the scripted ones of platform/testing, reachable through the
+//   references below;
 // - the screen is 1280x800; the applications folder is <dir>/Applications and the system root
 //   <dir>/system (both created, empty); the user's home is <dir>/home (created).
 // Every process-wide instance (settings, catalogue, dialog, ...) is reset first, so shared()
@@ -98,6 +100,7 @@ struct TestPlatform {
     platform::testing::ScriptedWindowServer& windowServer;
     platform::testing::RecordingWindowFactory& windows;
     platform::testing::ScriptedPointerMonitor& pointer;
+    platform::testing::RecordingPowerAssertions& power;
     RecordingNotifications& notifications;
     FixedScreens& screens;
     platform::FolderGrants& grants;

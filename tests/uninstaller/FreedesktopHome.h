@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/SystemLayout.h"
 #include "support/FileTestHelpers.h"
 #include "support/TestPlatform.h"
-#include "platform/SystemLayout.h"
 
 #include <filesystem>
 #include <string>

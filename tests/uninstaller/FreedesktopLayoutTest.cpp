@@ -173,10 +173,34 @@ TEST(FreedesktopLayout, CatalogueOffersOnlyWhatTheUserInstalledInTheHome) {
         EXPECT_TRUE(url.path().starts_with(fixture.env.dir.path())) << url.path();
     EXPECT_FALSE(launchedProgramItem(H + "/.local/share/applications/dotdot.desktop", H));
 
-    // The system's applications are the clipboard's, never the uninstaller's.
-    const auto systemApps = platform::systemApplications(fixture.env.platform->locations, H);
-    ASSERT_EQ(systemApps.size(), 1u);
-    EXPECT_EQ(systemApps[0].lastPathComponent(), "org.gnome.Gedit.desktop");
+    // What the catalogue does not offer is the system's, for the clipboard's list.
+    const auto systemList = [&] {
+        std::vector<std::string> names =
+            relative(platform::systemApplications(fixture.env.platform->locations, H),
+                     fixture.env.dir.path());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::string U = "home/.local/share/applications/";
+    EXPECT_EQ(systemList(),
+              (std::vector<std::string>{U + "dotdot.desktop", U + "flat-home.desktop",
+                                        U + "org.example.Flat.desktop", U + "relative.desktop",
+                                        U + "system-foo.desktop",
+                                        "system/usr/share/applications/org.gnome.Gedit.desktop"}));
+    // The user's copy of a system entry stands for it; a hidden copy hides it.
+    fixture.entry("org.gnome.Gedit.desktop", "Name=My Editor\n"
+                                             "Exec=/usr/bin/gedit -s\n");
+    auto names = systemList();
+    EXPECT_NE(std::find(names.begin(), names.end(), U + "org.gnome.Gedit.desktop"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(),
+                        "system/usr/share/applications/org.gnome.Gedit.desktop"),
+              names.end());
+    fixture.entry("org.gnome.Gedit.desktop", "Name=Editor\nExec=/usr/bin/gedit\nHidden=true\n");
+    names = systemList();
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_EQ(std::find_if(names.begin(), names.end(),
+                           [](const std::string& n) { return n.ends_with("Gedit.desktop"); }),
+              names.end());
 }
 
 TEST(FreedesktopLayout, LocalisedNamesFollowTheUserLanguage) {

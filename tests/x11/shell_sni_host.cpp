@@ -485,6 +485,13 @@ TEST_F(shell_sni, ProgramSide) {
         const Row* enableOn = on.find({"Tint Screen", "Enable"});
         const Row* colourOn = on.find({"Tint Screen", "Red Color"});
         ASSERT_TRUE(tint && enableOn && colourOn);
+        // The host draws no bold: an active tool's heading carries a check mark instead.
+        EXPECT_EQ(tint->properties.value("toggle-type").toString(), "checkmark");
+        EXPECT_EQ(tint->toggleState(), 1);
+        for (const Row* inactive : {off.find({"Tint Screen"}), on.find({"Focus Mode"})}) {
+            ASSERT_TRUE(inactive);
+            EXPECT_FALSE(inactive->properties.contains("toggle-type")) << "marked while off";
+        }
         EXPECT_EQ(enableOn->toggleState(), 1);
         EXPECT_EQ(enableOn->properties.value("toggle-type").toString(), "checkmark");
         EXPECT_TRUE(colourOn->isEnabled());

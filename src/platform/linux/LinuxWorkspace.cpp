@@ -108,6 +108,11 @@ public:
                 entry = entries()->byApplicationId(*flatpak);
             if (!entry)
                 entry = entries()->byExecutablePath(executable);
+            // The desktop that started it says which entry it started (through wrapper
+            // scripts too).
+            if (!entry)
+                if (const auto id = launchedDesktopId(process.pid))
+                    entry = entries()->byDesktopFileIds({*id + ".desktop"});
             if (!entry && known)
                 entry = entries()->byDesktopFileIds(known->desktopEntryIds);
             if (!entry && !executable.empty())

@@ -1,8 +1,11 @@
 #include "platform/linux/ProcessTable.h"
 
+#include <cctype>
+
 #include "platform/PlainFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -222,6 +225,70 @@ std::optional<std::string> flatpakIdFromCgroup(const std::string& cgroupFile) {
         if (!id.empty())
             return id;
     }
+    return std::nullopt;
+}
+
+namespace {
+
+// Undoes systemd's unit-name escaping ("\x2d" for "-").
+std::optional<std::string> unescapedUnitPart(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (i + 3 >= text.size() || text[i + 1] != 'x' ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 3])))
+            return std::nullopt;
+        out.push_back(static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
+        i += 3;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> desktopIdFromCgroup(const std::string& cgroupFile) {
+    std::istringstream lines(cgroupFile);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::size_t at = line.rfind('/');
+        std::string unit = trimmed(at == std::string::npos ? line : line.substr(at + 1));
+        bool scope = unit.ends_with(".scope");
+        if (!unit.starts_with("app-") || !(scope || unit.ends_with(".service")))
+            continue;
+        unit.erase(unit.size() - (scope ? 6 : 8));
+        if (!scope)
+            unit = unit.substr(0, unit.find('@'));
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (;;) {
+            const auto dash = unit.find('-', start);
+            parts.push_back(unit.substr(start, dash == std::string::npos ? dash : dash - start));
+            if (dash == std::string::npos)
+                break;
+            start = dash + 1;
+        }
+        // "app", an optional launcher, the id and, for a scope, a random part.
+        if (scope) {
+            if (parts.size() < 3 || parts.size() > 4)
+                continue;
+            parts.pop_back();
+        } else if (parts.size() < 2 || parts.size() > 3) {
+            continue;
+        }
+        auto id = unescapedUnitPart(parts.back());
+        if (id && !id->empty())
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> launchedDesktopId(pid_t pid) {
+    if (const auto cgroup = readSmallFile("/proc/" + std::to_string(pid) + "/cgroup"))
+        return desktopIdFromCgroup(*cgroup);
     return std::nullopt;
 }
 

@@ -24,6 +24,12 @@ std::optional<ProcessRecord> currentUserProcess(pid_t pid);
 // The Flatpak application id of a process: the sandbox's .flatpak-info, else its cgroup scope.
 std::optional<std::string> flatpakApplicationId(pid_t pid);
 
+// The desktop-file id (without ".desktop") of the application whose launch put the process in
+// its systemd unit: "app[-<launcher>]-<id>[@<random>].service" or
+// "app[-<launcher>]-<id>-<random>.scope", the id's own dashes escaped as "\x2d".
+std::optional<std::string> launchedDesktopId(pid_t pid);
+std::optional<std::string> desktopIdFromCgroup(const std::string& cgroupFile);
+
 // Readers of the two sources above, given their text.
 std::optional<std::string> flatpakIdFromInfo(const std::string& keyFile);
 std::optional<std::string> flatpakIdFromCgroup(const std::string& cgroupFile);

@@ -8,7 +8,9 @@ class NullStatusItem : public StatusItem {
 public:
     StatusItemButton* button() override { return nullptr; }
     void popUpMenu(std::shared_ptr<Menu>, Point) override {}
+    void popUpMenuAtPointer(std::shared_ptr<Menu>) override {}
     void setMenuProvider(std::function<std::shared_ptr<Menu>()>) override {}
+    bool isShownInTray() const override { return false; }
 };
 
 class NullTimer : public Timer {

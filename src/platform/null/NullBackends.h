@@ -4,12 +4,15 @@
 #include "platform/Clock.h"
 #include "platform/DistributedNotifications.h"
 #include "platform/FolderGrants.h"
+#include "platform/LoginItems.h"
 #include "platform/ModalUI.h"
 #include "platform/PointerMonitor.h"
+#include "platform/PowerAssertions.h"
 #include "platform/Screens.h"
 #include "platform/StatusItem.h"
 #include "platform/Timers.h"
 #include "platform/UserDatabase.h"
+#include "platform/UserNotifications.h"
 #include "platform/Window.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
@@ -48,6 +51,7 @@ public:
     ActivationPolicy activationPolicy() const override { return policy_; }
     void activateIgnoringOtherApps(bool) override {}
     void terminate() override {}
+    void relaunch() override {}
 
 private:
     ActivationPolicy policy_ = ActivationPolicy::Regular;
@@ -154,10 +158,37 @@ public:
     std::vector<std::string> grantedRoots() const override { return {}; }
 };
 
+// Neither the desktop nor the display server can be asked: nothing is held, nothing starts.
+class NullPowerAssertions : public PowerAssertions {
+public:
+    bool isAvailable() const override { return false; }
+    std::optional<AssertionId> createAssertion(const std::string&, int,
+                                               const std::string&) override {
+        return std::nullopt;
+    }
+    void releaseAssertion(AssertionId) override {}
+    bool startScreenSaver() override { return false; }
+};
+
 // No volumes are mounted.
 class NullMountedVolumes : public MountedVolumes {
 public:
     std::vector<std::string> mountPoints() const override { return {}; }
+};
+
+// No login-item service: nothing is registered, nothing starts at login.
+class NullLoginItems : public LoginItems {
+public:
+    bool isAvailable() const override { return false; }
+    bool setEnabled(const std::string&, bool) override { return false; }
+    bool isEnabled(const std::string&) const override { return false; }
+};
+
+// No notification server: every notification is dropped and no button ever answers.
+class NullUserNotifications : public UserNotifications {
+public:
+    bool isAvailable() const override { return false; }
+    void deliver(const UserNotification&, std::function<void(const std::string&)>) override {}
 };
 
 } // namespace platform::null

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProcess>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -151,6 +153,16 @@ void QtApplication::activateIgnoringOtherApps(bool) {
 
 void QtApplication::terminate() {
     QCoreApplication::quit();
+}
+
+void QtApplication::relaunch() {
+    if (beforeRelaunch)
+        beforeRelaunch();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                            QCoreApplication::arguments().mid(1));
+    // Ends the loop running now (an alert's, say) and, once it is back, the main one.
+    QCoreApplication::exit(0);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 } // namespace platform::qtbackend

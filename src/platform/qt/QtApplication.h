@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 
+#include <functional>
 #include <memory>
 
 namespace platform::qtbackend {
@@ -21,6 +22,10 @@ public:
     // Raises and activates the program's active (else most recently shown) window.
     void activateIgnoringOtherApps(bool flag) override;
     void terminate() override;
+    // Runs beforeRelaunch, starts the program again with the same arguments, and quits.
+    void relaunch() override;
+    // What the new process must be able to take over, given up first (its bus name).
+    std::function<void()> beforeRelaunch;
 
 private:
     class Watcher;

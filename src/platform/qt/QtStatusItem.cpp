@@ -1,9 +1,11 @@
 #include "platform/qt/QtStatusItem.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QFont>
 #include <QGuiApplication>
@@ -98,7 +100,8 @@ bool desktopHasStatusNotifierHost() {
 } // namespace
 
 void renderMenu(const Menu& menu, QMenu& into,
-                const std::function<void(std::shared_ptr<MenuItem>)>& onTriggered) {
+                const std::function<void(std::shared_ptr<MenuItem>)>& onTriggered,
+                MenuDrawer drawer) {
     into.setToolTipsVisible(true);
     for (const auto& row : menu.itemArray()) {
         if (row->isSeparator) {
@@ -113,7 +116,9 @@ void renderMenu(const Menu& menu, QMenu& into,
             font.setPixelSize(int(row->attributedTitle->fontSize));
             action->setFont(font);
         }
-        if (row->state == 1) {
+        // Where bold is lost, an active tool's heading carries a check mark instead.
+        const bool markedBold = drawer == MenuDrawer::DesktopWithoutFonts && row->isBold();
+        if (row->state == 1 || markedBold) {
             action->setCheckable(true);
             action->setChecked(true);
         }
@@ -124,7 +129,7 @@ void renderMenu(const Menu& menu, QMenu& into,
             action->setToolTip(QString::fromStdString(row->toolTip));
         if (row->submenu) {
             auto* submenu = new QMenu(&into);
-            renderMenu(*row->submenu, *submenu, onTriggered);
+            renderMenu(*row->submenu, *submenu, onTriggered, drawer);
             action->setMenu(submenu);
         } else {
             std::shared_ptr<MenuItem> built = row;
@@ -171,6 +176,35 @@ private:
 
 } // namespace
 
+// Hears a StatusNotifierItem host arrive on the bus: a watcher taking its name, or a host
+// registering with a watcher that is already there.
+class HostArrival : public QObject {
+    Q_OBJECT
+public:
+    explicit HostArrival(std::function<void()> arrived) : arrived_(std::move(arrived)) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        services_ = std::make_unique<QDBusServiceWatcher>(
+            watcher, bus, QDBusServiceWatcher::WatchForRegistration);
+        connect(services_.get(), &QDBusServiceWatcher::serviceRegistered, this,
+                &HostArrival::changed);
+        bus.connect(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(changed()));
+    }
+
+public slots:
+    void changed() {
+        if (arrived_)
+            arrived_();
+    }
+
+private:
+    std::function<void()> arrived_;
+    std::unique_ptr<QDBusServiceWatcher> services_;
+};
+
 struct QtStatusItem::Impl {
     QSystemTrayIcon tray;
     QtStatusItemButton button{tray};
@@ -180,10 +214,23 @@ struct QtStatusItem::Impl {
     std::function<std::shared_ptr<Menu>()> provider;
     std::shared_ptr<Menu> hostMenuData;
     QPointer<QMenu> openMenu;
+    std::unique_ptr<HostArrival> hostArrival;
+    bool restartAsked = false;
 };
 
 QtStatusItem::QtStatusItem() : impl_(std::make_unique<Impl>()) {
     impl_->hostRendersMenu = desktopHasStatusNotifierHost();
+    if (!impl_->hostRendersMenu)
+        impl_->hostArrival = std::make_unique<HostArrival>([this] {
+            // Qt keeps the tray kind it found at the first icon; only a new process can
+            // use a host that came later, and only worth it while no tray shows the icon.
+            if (impl_->restartAsked || !onTrayNeedsRestart || isShownInTray() ||
+                !desktopHasStatusNotifierHost())
+                return;
+            impl_->restartAsked = true;
+            auto restart = onTrayNeedsRestart;
+            restart();
+        });
     QObject::connect(&impl_->tray, &QSystemTrayIcon::activated, &impl_->tray,
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          const unsigned mask = impl_->button.mask();
@@ -229,8 +276,30 @@ QMenu* QtStatusItem::openMenu() const {
 }
 
 void QtStatusItem::popUpMenu(std::shared_ptr<Menu> menu, Point location) {
+    const QRect geometry = impl_->tray.geometry();
+    const QPoint anchor = geometry.isEmpty() ? QCursor::pos() : geometry.topLeft();
+    showMenu(menu, anchor + QPoint(int(location.x), int(location.y)));
+}
+
+void QtStatusItem::popUpMenuAtPointer(std::shared_ptr<Menu> menu) {
+    showMenu(menu, QCursor::pos());
+}
+
+bool QtStatusItem::isShownInTray() const {
+    if (impl_->hostRendersMenu)
+        return desktopHasStatusNotifierHost();
+    return impl_->tray.isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtStatusItem::showMenu(const std::shared_ptr<Menu>& menu, QPoint at) {
     if (!menu || impl_->openMenu)
         return;
+    // While an alert waits for an answer, no menu action may run beneath it: bring it forward.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
     QMenu shown;
     std::shared_ptr<MenuItem> chosen;
     renderMenu(*menu, shown, [&chosen](std::shared_ptr<MenuItem> row) { chosen = std::move(row); });
@@ -239,10 +308,8 @@ void QtStatusItem::popUpMenu(std::shared_ptr<Menu> menu, Point location) {
         if (close)
             close();
     });
-    const QRect geometry = impl_->tray.geometry();
-    const QPoint anchor = geometry.isEmpty() ? QCursor::pos() : geometry.topLeft();
     impl_->openMenu = &shown;
-    shown.exec(anchor + QPoint(int(location.x), int(location.y)));
+    shown.exec(at);
     impl_->openMenu = nullptr;
     // The chosen row's action runs once the menu is gone, as on a menu bar.
     auto choose = onChoose;
@@ -262,16 +329,19 @@ void QtStatusItem::setMenuProvider(std::function<std::shared_ptr<Menu>()> provid
         impl_->hostMenuData = impl_->provider ? impl_->provider() : nullptr;
         if (!impl_->hostMenuData)
             return;
-        renderMenu(*impl_->hostMenuData, *hostMenu, [this](std::shared_ptr<MenuItem> row) {
-            QMetaObject::invokeMethod(
-                &impl_->tray,
-                [this, row] {
-                    auto choose = onChoose;
-                    if (choose)
-                        choose(*row);
-                },
-                Qt::QueuedConnection);
-        });
+        renderMenu(
+            *impl_->hostMenuData, *hostMenu,
+            [this](std::shared_ptr<MenuItem> row) {
+                QMetaObject::invokeMethod(
+                    &impl_->tray,
+                    [this, row] {
+                        auto choose = onChoose;
+                        if (choose)
+                            choose(*row);
+                    },
+                    Qt::QueuedConnection);
+            },
+            MenuDrawer::DesktopWithoutFonts);
     });
     QObject::connect(hostMenu, &QMenu::aboutToHide, hostMenu, [this] {
         auto close = onClose;
@@ -286,3 +356,5 @@ std::unique_ptr<StatusItem> QtStatusBar::statusItemWithLength(double) {
 }
 
 } // namespace platform::qtbackend
+
+#include "QtStatusItem.moc"

@@ -16,12 +16,14 @@ public:
     ActivationPolicy activationPolicy() const override { return policy; }
     void activateIgnoringOtherApps(bool) override { ++activationCount; }
     void terminate() override { terminated = true; }
+    void relaunch() override { ++relaunchCount; }
 
     // A menu-bar-only program starts as an accessory.
     ActivationPolicy policy = ActivationPolicy::Accessory;
     std::vector<ActivationPolicy> policyChanges;
     int activationCount = 0;
     bool terminated = false;
+    int relaunchCount = 0;
 };
 
 } // namespace platform::testing

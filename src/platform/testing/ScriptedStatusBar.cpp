@@ -46,10 +46,20 @@ public:
         return bar && bar->providesButton ? &button_ : nullptr;
     }
     void popUpMenu(std::shared_ptr<Menu> menu, Point location) override {
+        show(std::move(menu), location, false);
+    }
+    void popUpMenuAtPointer(std::shared_ptr<Menu> menu) override {
+        show(std::move(menu), {}, true);
+    }
+    bool isShownInTray() const override {
+        auto bar = bar_.lock();
+        return bar && bar->trayShown;
+    }
+    void show(std::shared_ptr<Menu> menu, Point location, bool atPointer) {
         auto bar = bar_.lock();
         if (!bar)
             return;
-        bar->popUps.push_back({menu, location});
+        bar->popUps.push_back({menu, location, atPointer});
         MenuItem* chosen = nullptr;
         if (bar->whileMenuOpen && menu)
             chosen = bar->whileMenuOpen(*menu);

@@ -24,12 +24,15 @@ public:
     struct PopUp {
         std::shared_ptr<Menu> menu;
         Point location;
+        bool atPointer = false;
     };
 
     std::unique_ptr<StatusItem> statusItemWithLength(double length) override;
 
     // False plays a tray that gives the item no button.
     bool providesButton = true;
+    // False plays a desktop that shows no tray icons.
+    bool trayShown = true;
     Rect buttonFrame{{0, 0}, {22, 22}};
     // Runs while a popped-up menu is open; the row it returns (if any) is chosen, after the
     // menu has closed.
