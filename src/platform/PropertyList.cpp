@@ -935,8 +935,6 @@ std::optional<std::string> writeXml(const PlistValue& root) {
     if (!shapeOf(root))
         return std::nullopt;
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                       "<plist version=\"1.0\">\n";
     struct Frame {
         const PlistValue* value;
