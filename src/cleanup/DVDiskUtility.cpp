@@ -1,5 +1,6 @@
 #include "cleanup/DVDiskUtility.h"
 
+#include "platform/DirectoryListing.h"
 #include "platform/FolderGrants.h"
 #include "platform/OpenFolder.h"
 #include "platform/Platform.h"
@@ -65,7 +66,8 @@ bool isDotOrDotDot(const char* n) {
 }
 
 // The names in an open folder ("." and ".." left out), read in full before anything is removed
-// so that removals never disturb the listing. Reads the descriptor itself: no second one.
+// so that removals never disturb the listing. Reads the descriptor itself, where a listing would
+// take a second one: a walk near the open-file limit has none to spare.
 bool readNames(int folder, std::vector<std::string>& names) {
     alignas(8) char buffer[32768];
     if (::lseek(folder, 0, SEEK_SET) != 0)
@@ -428,10 +430,14 @@ bool DVDiskUtility::isPlainDirectory(const std::string& path) const {
 
 std::optional<std::vector<std::string>>
 DVDiskUtility::contentsOfDirectory(const std::string& path) const {
-    OpenFolder folder = OpenFolder::atPath(path);
-    std::vector<std::string> names;
-    if (!folder.isOpen() || !readNames(folder.descriptor(), names))
+    auto entries =
+        path.empty() ? std::nullopt : platform::listDirectory(withoutTrailingSlashes(path));
+    if (!entries)
         return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(entries->size());
+    for (auto& entry : *entries)
+        names.push_back(std::move(entry.name));
     return names;
 }
 
