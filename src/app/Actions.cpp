@@ -40,6 +40,13 @@ const std::map<std::string, Handler>& actionTable() {
         {"startScreenSaver:", &AppDelegate::startScreenSaver},
         {"freeDiskSpace:", &AppDelegate::freeDiskSpace},
         {"protectPrivacy:", &AppDelegate::protectPrivacy},
+        {"clipboardEnabled:", &AppDelegate::clipboardEnabled},
+        {"clipboardClicked:", &AppDelegate::clipboardClicked},
+        {"clipboardClearAll:", &AppDelegate::clipboardClearAll},
+        {"clipboardApplicationClicked:", &AppDelegate::clipboardApplicationClicked},
+        {"reloadApps:", &AppDelegate::reloadApps},
+        {"autoClearClipboardFormattingEnabled:", &AppDelegate::autoClearClipboardFormattingEnabled},
+        {"clearClipboardFormatting:", &AppDelegate::clearClipboardFormatting},
     };
     return table;
 }

@@ -139,7 +139,22 @@ public:
 
     // ---- Tools shown as a plain heading each (the title and an empty submenu)
     void buildUninstallMenu();
+
+    // ---- Clipboard monitor and menu
+    void clipboardEnabled(platform::MenuItem& sender);
+    void clipboardClicked(platform::MenuItem& sender);
+    void clipboardClearAll(platform::MenuItem& sender);
+    void clipboardApplicationClicked(platform::MenuItem& sender);
+    void reloadApps(platform::MenuItem& sender);
+    void pollClipboard();
     void buildClipboardMenu(bool startup);
+    static std::string historyRowTitle(const std::string& entry);
+
+    // ---- Clear clipboard formatting
+    void autoClearClipboardFormattingEnabled(platform::MenuItem& sender);
+    void clearClipboardFormatting(platform::MenuItem& sender);
+    void stripClipboardFormatting();
+    void startAutoClearTimer();
     void buildClearFormattingMenu(bool startup);
 
     // ---- Prevent sleep and screen saver

@@ -18,10 +18,3 @@ void AppDelegate::buildUninstallMenu() {
     appendPlainHeading(*mainMenu, "Uninstall Applications");
 }
 
-void AppDelegate::buildClipboardMenu(bool) {
-    appendPlainHeading(*mainMenu, "Clipboard");
-}
-
-void AppDelegate::buildClearFormattingMenu(bool) {
-    appendPlainHeading(*mainMenu, "Clear Clipboard Formatting");
-}

@@ -15,6 +15,7 @@
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtModalUI.h"
 #include "platform/qt/QtOverlayWindow.h"
+#include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtPointerMonitor.h"
 #include "platform/qt/QtPropertyListXml.h"
 #include "platform/qt/QtScreens.h"
@@ -99,6 +100,7 @@ std::shared_ptr<platform::Platform> makePlatform() {
     auto pointer = std::make_shared<qt::QtPointerMonitor>();
     if (pointer->isAvailable())
         p->pointer = pointer;
+    p->pasteboard = std::make_shared<qt::QtPasteboard>();
     return p;
 }
 

@@ -1,14 +1,59 @@
 #pragma once
 
+#include "platform/Url.h"
+
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-// The clipboard history model. Its store and menu come with the clipboard feature; until then it
-// holds only its initial state.
+namespace platform {
+class PlistValue;
+}
+
+// The clipboard history (newest first, at most clipboardSize texts), the blacklist of
+// applications whose copies are not recorded, and the applications that may join it. History and
+// blacklist live in the preferences store; the model neither watches the clipboard nor builds
+// menus.
 class DVClipboard {
 public:
-    std::vector<std::string> clipboardContent;
-    std::vector<std::string> blacklistedApplications;
+    // Starts empty, recording off, then loads the stored state.
+    DVClipboard();
+
+    std::vector<platform::Url> systemApplications;
+    std::vector<platform::Url> applicationsSorted;
+    std::vector<platform::Url> blacklistedApplicationsSorted;
     int clipboardSize = 20;
     bool isClipboardEnabled = false;
+    std::vector<std::string> clipboardData;
+
+    void loadClipboard();
+    void addClipboardItem(const std::string& text);
+    void clearClipboardData();
+    void refreshApplications();
+    // Blacklisted when some blacklisted entry's path begins with the application's path.
+    bool isBlacklisted(const platform::Url& application) const;
+    void addToBlacklist(const platform::Url& application);
+    void removeFromBlacklist(const platform::Url& application);
+
+    // What an application row shows, and what the lists sort by: the bundle's file name, or
+    // an entry's display name.
+    std::string applicationName(const platform::Url& application) const;
+
+    // The stored forms, as property-list values.
+    static platform::PlistValue encodeHistory(const std::vector<std::string>& history);
+    static std::optional<std::vector<std::string>> decodeHistory(const platform::PlistValue& value);
+    static platform::PlistValue encodeApplications(const std::vector<platform::Url>& urls);
+    static std::optional<std::vector<platform::Url>>
+    decodeApplications(const platform::PlistValue& value);
+
+private:
+    void loadBlacklist();
+    void buildApplicationsSorted();
+    void sortApplications(std::vector<platform::Url>& list) const;
+    void storeHistory() const;
+    void storeBlacklist() const;
+
+    // Display names of entries, by path, read since the last refresh.
+    mutable std::map<std::string, std::string> names_;
 };

@@ -39,6 +39,7 @@ void fillEmptySlots(Platform& p) {
     fill<MountedVolumes, null::NullMountedVolumes>(p.mountedVolumes);
     fill<LoginItems, null::NullLoginItems>(p.loginItems);
     fill<UserNotifications, null::NullUserNotifications>(p.userNotifications);
+    fill<Pasteboard, null::NullPasteboard>(p.pasteboard);
 }
 
 } // namespace

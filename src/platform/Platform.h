@@ -28,6 +28,7 @@ class FolderGrants;
 class MountedVolumes;
 class LoginItems;
 class UserNotifications;
+class Pasteboard;
 
 // The places of the file system; see SystemLayout.h. The old name stays for existing callers.
 using FileSystemLocations = SystemLayout;
@@ -57,6 +58,7 @@ struct Platform {
     std::shared_ptr<MountedVolumes> mountedVolumes;
     std::shared_ptr<LoginItems> loginItems;
     std::shared_ptr<UserNotifications> userNotifications;
+    std::shared_ptr<Pasteboard> pasteboard;
     // Where the program runs: places and tables (the original layout unless main() installs
     // another).
     SystemLayout locations;

@@ -6,6 +6,7 @@
 #include "platform/FolderGrants.h"
 #include "platform/LoginItems.h"
 #include "platform/ModalUI.h"
+#include "platform/Pasteboard.h"
 #include "platform/PointerMonitor.h"
 #include "platform/PowerAssertions.h"
 #include "platform/Screens.h"
@@ -189,6 +190,17 @@ class NullUserNotifications : public UserNotifications {
 public:
     bool isAvailable() const override { return false; }
     void deliver(const UserNotification&, std::function<void(const std::string&)>) override {}
+};
+
+// A clipboard that is always empty and never changes.
+class NullPasteboard : public Pasteboard {
+public:
+    long changeCount() const override { return 0; }
+    std::optional<std::string> string() override { return std::nullopt; }
+    bool hasRichText() override { return false; }
+    bool isMarkedSecret() override { return false; }
+    void clearContents() override {}
+    void setString(const std::string&) override {}
 };
 
 } // namespace platform::null

@@ -1,0 +1,72 @@
+#include "app/AppDelegate.h"
+
+#include "effects/EffectSupport.h"
+#include "effects/FeatureMenus.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "settings/DVClearClipboardFormatting.h"
+#include "settings/PreferenceKeys.h"
+
+namespace {
+
+constexpr double autoClearInterval = 0.5;
+
+void stopTimer(std::shared_ptr<platform::Timer>& timer) {
+    if (timer)
+        timer->invalidate();
+    timer.reset();
+}
+
+} // namespace
+
+void AppDelegate::stripClipboardFormatting() {
+    auto& pasteboard = *platform::Platform::current().pasteboard;
+    if (!pasteboard.hasRichText())
+        return;
+    const auto text = pasteboard.string();
+    if (!text)
+        return;
+    pasteboard.clearContents();
+    pasteboard.setString(*text);
+}
+
+void AppDelegate::startAutoClearTimer() {
+    startRepeatingTimer(autoClearClipboardFormattingTimer, autoClearInterval,
+                        &AppDelegate::stripClipboardFormatting);
+}
+
+void AppDelegate::autoClearClipboardFormattingEnabled(platform::MenuItem& sender) {
+    if (sender.state != 1) {
+        clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled = true;
+        effects::storeBool(true, keys::AutoClearClipboardFormattingEnabled);
+        stripClipboardFormatting();
+        startAutoClearTimer();
+    } else {
+        clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled = false;
+        effects::storeBool(false, keys::AutoClearClipboardFormattingEnabled);
+        stopTimer(autoClearClipboardFormattingTimer);
+    }
+}
+
+void AppDelegate::clearClipboardFormatting(platform::MenuItem&) {
+    stripClipboardFormatting();
+}
+
+void AppDelegate::buildClearFormattingMenu(bool startup) {
+    const bool on = clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled;
+    platform::Menu& submenu =
+        effects::appendFeatureHeading(mainMenu, "Clear Clipboard Formatting", on);
+    platform::MenuItem automatic("Automatically Clear", "autoClearClipboardFormattingEnabled:");
+    automatic.state = on ? 1 : 0;
+    submenu.addItem(std::move(automatic));
+    if (on) {
+        if (startup)
+            startAutoClearTimer();
+    } else {
+        stopTimer(autoClearClipboardFormattingTimer);
+    }
+    effects::addSeparator(submenu);
+    platform::MenuItem clearNow("Clear Now", "clearClipboardFormatting:");
+    clearNow.enabled = !on;
+    submenu.addItem(std::move(clearNow));
+}

@@ -1,0 +1,212 @@
+#include "app/AppDelegate.h"
+
+#include "effects/EffectSupport.h"
+#include "effects/FeatureMenus.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "platform/UnicodeText.h"
+#include "settings/PreferenceKeys.h"
+#include "ui/DVDialog.h"
+#include "uninstaller/DVApplications.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr double pollInterval = 1.0;
+constexpr std::size_t historyTitleLength = 50;
+
+platform::Pasteboard& pasteboard() {
+    return *platform::Platform::current().pasteboard;
+}
+
+bool existsAtPath(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+void stopTimer(std::shared_ptr<platform::Timer>& timer) {
+    if (timer)
+        timer->invalidate();
+    timer.reset();
+}
+
+template <class List> bool holdsIndex(const List& list, long index) {
+    return index >= 0 && static_cast<std::size_t>(index) < list.size();
+}
+
+} // namespace
+
+void AppDelegate::pollClipboard() {
+    auto& board = pasteboard();
+    const long count = board.changeCount();
+    if (count == lastChangeCount)
+        return;
+    lastChangeCount = count;
+
+    const auto front = platform::Platform::current().workspace->frontmostApplication();
+    if (!front)
+        return;
+    // An application that no desktop entry describes cannot be on the blacklist, so its copies
+    // are recorded; on this desktop many programs have none.
+    if (front->bundleURL && !front->bundleURL->isEmpty() &&
+        clipboardModel.isBlacklisted(*front->bundleURL))
+        return;
+    // Password managers mark what they copy; it never enters the history.
+    if (board.isMarkedSecret())
+        return;
+    if (didClickClipboard) {
+        didClickClipboard = false;
+        return;
+    }
+    if (const auto text = board.string())
+        clipboardModel.addClipboardItem(*text);
+}
+
+void AppDelegate::clipboardEnabled(platform::MenuItem& sender) {
+    if (sender.state != 1) {
+        lastChangeCount = pasteboard().changeCount();
+        clipboardModel.isClipboardEnabled = true;
+        effects::storeBool(true, keys::ClipboardEnabled);
+        startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
+    } else {
+        clipboardModel.isClipboardEnabled = false;
+        effects::storeBool(false, keys::ClipboardEnabled);
+        stopTimer(clipboardTimer);
+        lastChangeCount = 0;
+    }
+}
+
+void AppDelegate::clipboardClicked(platform::MenuItem& sender) {
+    // The row carries its entry whole; the history may have grown since the menu was built.
+    std::string entry = sender.toolTip;
+    if (entry.empty() && holdsIndex(clipboardModel.clipboardData, sender.tag))
+        entry = clipboardModel.clipboardData[static_cast<std::size_t>(sender.tag)];
+    if (entry.empty())
+        return;
+    didClickClipboard = true;
+    auto& board = pasteboard();
+    board.clearContents();
+    board.setString(entry);
+}
+
+void AppDelegate::clipboardClearAll(platform::MenuItem&) {
+    if (DVDialog::shared().showAlert("Cancel", "Clear", "Clear Clipboard",
+                                     "Click the Clear button in order to erase the app's clipboard "
+                                     "history."))
+        clipboardModel.clearClipboardData();
+}
+
+void AppDelegate::clipboardApplicationClicked(platform::MenuItem& sender) {
+    if (sender.state != 1) {
+        if (!holdsIndex(clipboardModel.applicationsSorted, sender.tag))
+            return;
+        const platform::Url application =
+            clipboardModel.applicationsSorted[static_cast<std::size_t>(sender.tag)];
+        if (!existsAtPath(application.path())) {
+            if (DVDialog::shared().showAlert("Cancel", "Reload Apps", "App Missing",
+                                             "Please refresh by clicking Reload Apps"))
+                DVApplications::shared().reloadApplications();
+            return;
+        }
+        clipboardModel.addToBlacklist(application);
+    } else {
+        if (!holdsIndex(clipboardModel.blacklistedApplicationsSorted, sender.tag))
+            return;
+        const platform::Url application =
+            clipboardModel.blacklistedApplicationsSorted[static_cast<std::size_t>(sender.tag)];
+        clipboardModel.removeFromBlacklist(application);
+    }
+}
+
+void AppDelegate::reloadApps(platform::MenuItem&) {
+    DVApplications::shared().reloadApplications();
+}
+
+std::string AppDelegate::historyRowTitle(const std::string& entry) {
+    std::string flat = entry;
+    for (char& c : flat)
+        if (c == '\n' || c == '\t')
+            c = ' ';
+    std::string title;
+    for (const auto& piece : platform::splitAtWhitespaceAndNewlines(flat)) {
+        if (piece.empty())
+            continue;
+        if (!title.empty())
+            title += ' ';
+        title += piece;
+    }
+    if (platform::characterCount(title) > historyTitleLength)
+        return platform::characterPrefix(title, historyTitleLength) + "...";
+    return title;
+}
+
+void AppDelegate::buildClipboardMenu(bool startup) {
+    const bool on = clipboardModel.isClipboardEnabled;
+    platform::Menu& submenu = effects::appendFeatureHeading(mainMenu, "Clipboard", on);
+    effects::addEnableRow(submenu, "clipboardEnabled:", on);
+    if (on) {
+        if (startup) {
+            lastChangeCount = pasteboard().changeCount();
+            startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
+        }
+    } else {
+        stopTimer(clipboardTimer);
+        lastChangeCount = 0;
+    }
+    effects::addSeparator(submenu);
+
+    platform::MenuItem blacklistHeading("Blacklist Apps", "");
+    blacklistHeading.submenu = std::make_shared<platform::Menu>("Blacklist Apps");
+    platform::Menu& blacklist = *blacklistHeading.submenu;
+    blacklist.addItem(platform::MenuItem("Reload Apps", "reloadApps:"));
+    effects::addSeparator(blacklist);
+    clipboardModel.refreshApplications();
+    const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
+    for (std::size_t i = 0; i < blacklisted.size(); ++i) {
+        platform::MenuItem row(clipboardModel.applicationName(blacklisted[i]),
+                               "clipboardApplicationClicked:");
+        row.state = 1;
+        row.tag = static_cast<long>(i);
+        blacklist.addItem(std::move(row));
+    }
+    if (!blacklisted.empty())
+        effects::addSeparator(blacklist);
+    const auto& selectable = clipboardModel.applicationsSorted;
+    for (std::size_t i = 0; i < selectable.size(); ++i) {
+        platform::MenuItem row(clipboardModel.applicationName(selectable[i]),
+                               "clipboardApplicationClicked:");
+        row.tag = static_cast<long>(i);
+        row.toolTip = selectable[i].path();
+        blacklist.addItem(std::move(row));
+    }
+    submenu.addItem(std::move(blacklistHeading));
+
+    effects::addSeparator(submenu);
+    platform::MenuItem& clearAll =
+        submenu.addItem(platform::MenuItem("Clear All", "clipboardClearAll:"));
+    effects::addSeparator(submenu);
+
+    const auto& history = clipboardModel.clipboardData;
+    std::optional<std::string> current;
+    bool currentRead = false;
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const std::string& entry = history[i];
+        if (entry.empty())
+            continue;
+        if (!currentRead) {
+            current = pasteboard().string();
+            currentRead = true;
+        }
+        platform::MenuItem row(historyRowTitle(entry), "clipboardClicked:");
+        row.tag = static_cast<long>(i);
+        row.toolTip = entry;
+        if (current && *current == entry)
+            row.attributedTitle = platform::AttributedTitle{row.title, true, 14.0};
+        row.enabled = on;
+        submenu.addItem(std::move(row));
+        ++rows;
+    }
+    clearAll.enabled = rows > 0;
+}

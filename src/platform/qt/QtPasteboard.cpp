@@ -1,0 +1,210 @@
+#include "platform/qt/QtPasteboard.h"
+
+#include "platform/qt/QtPasteboardSelection.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QObject>
+#include <QString>
+#include <QStringDecoder>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+
+namespace platform::qtbackend {
+
+namespace {
+
+using Clock = SelectionReader::Clock;
+
+constexpr const char* secretHintType = "x-kde-passwordManagerHint";
+// Formatted text arrives as HTML (browsers) or RTF (word processors).
+const char* const richTextTypes[] = {"text/html", "text/rtf", "application/rtf", "text/richtext"};
+// Plain-text forms, best first.
+const char* const plainTextTypes[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain",
+                                      "STRING"};
+
+QClipboard* clipboard() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+               ? QGuiApplication::clipboard()
+               : nullptr;
+}
+
+// HTML as the text a reader sees; images and other objects leave nothing behind.
+std::optional<std::string> plainTextOfHtml(const QString& html) {
+    QString text = QTextDocumentFragment::fromHtml(html).toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text.toStdString();
+}
+
+QString decodeHtml(const std::string& bytes) {
+    const QByteArray data = QByteArray::fromStdString(bytes);
+    // Some browsers send HTML as UTF-16 with a byte-order mark.
+    if (data.startsWith("\xff\xfe") || data.startsWith("\xfe\xff")) {
+        QStringDecoder decoder(QStringDecoder::Utf16);
+        return decoder(data);
+    }
+    return QString::fromUtf8(data);
+}
+
+std::string withoutTrailingNul(std::string text) {
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+struct QtPasteboard::Snapshot {
+    long count = -1;
+    // The program owns the clipboard: Qt holds the data in this process.
+    bool local = true;
+    // The owner let a request time out; nothing more is asked about this change.
+    bool unresponsive = false;
+    std::optional<Clock::time_point> deadline;
+    std::optional<std::vector<std::string>> targets;
+    std::optional<std::optional<std::string>> text;
+    std::optional<bool> secret;
+
+    bool offers(const std::string& type) const {
+        return targets && std::find(targets->begin(), targets->end(), type) != targets->end();
+    }
+};
+
+QtPasteboard::QtPasteboard()
+    : context_(std::make_unique<QObject>()), count_(std::make_shared<long>(0)),
+      snapshot_(std::make_unique<Snapshot>()) {
+    if (QClipboard* board = clipboard()) {
+        std::shared_ptr<long> count = count_;
+        QObject::connect(board, &QClipboard::dataChanged, context_.get(), [count] { ++*count; });
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            reader_ = std::make_unique<SelectionReader>();
+            if (!reader_->isAvailable())
+                reader_.reset();
+        }
+    }
+}
+
+QtPasteboard::~QtPasteboard() = default;
+
+long QtPasteboard::changeCount() const {
+    return *count_;
+}
+
+std::size_t QtPasteboard::ownerRequests() const {
+    return reader_ ? reader_->requestsSent() : 0;
+}
+
+QtPasteboard::Snapshot& QtPasteboard::current() {
+    if (snapshot_->count != *count_) {
+        *snapshot_ = Snapshot{};
+        snapshot_->count = *count_;
+        QClipboard* board = clipboard();
+        snapshot_->local = !reader_ || (board && board->ownsClipboard());
+    }
+    Snapshot& s = *snapshot_;
+    if (!s.local && !s.targets) {
+        s.deadline = Clock::now() + ownerTimeout_;
+        const auto reply = reader_->targets(*s.deadline);
+        s.unresponsive = reply.outcome == SelectionReader::Outcome::TimedOut;
+        s.targets = reader_->targetNames(reply.bytes);
+    }
+    return s;
+}
+
+std::optional<std::string> QtPasteboard::string() {
+    Snapshot& s = current();
+    if (s.text)
+        return *s.text;
+    s.text = std::optional<std::string>();
+    if (s.local) {
+        QClipboard* board = clipboard();
+        const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+        if (!data)
+            return std::nullopt;
+        if (data->hasText())
+            s.text = data->text().toStdString();
+        else if (data->hasHtml())
+            s.text = plainTextOfHtml(data->html());
+        return *s.text;
+    }
+    auto fetch = [&](const std::string& type) -> std::optional<std::string> {
+        if (s.unresponsive || !s.offers(type))
+            return std::nullopt;
+        auto reply = reader_->fetch(type, *s.deadline);
+        if (reply.outcome == SelectionReader::Outcome::TimedOut)
+            s.unresponsive = true;
+        if (reply.outcome != SelectionReader::Outcome::Answered)
+            return std::nullopt;
+        return withoutTrailingNul(std::move(reply.bytes));
+    };
+    for (const std::string type : plainTextTypes) {
+        if (auto bytes = fetch(type)) {
+            const QByteArray data = QByteArray::fromStdString(*bytes);
+            // Re-encoded through QString so that the text is always valid UTF-8.
+            s.text = (type == "STRING" ? QString::fromLatin1(data) : QString::fromUtf8(data))
+                         .toStdString();
+            return *s.text;
+        }
+    }
+    if (auto html = fetch("text/html"))
+        s.text = plainTextOfHtml(decodeHtml(*html));
+    return *s.text;
+}
+
+bool QtPasteboard::hasRichText() {
+    Snapshot& s = current();
+    if (s.local) {
+        QClipboard* board = clipboard();
+        const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+        if (!data)
+            return false;
+        return std::any_of(std::begin(richTextTypes), std::end(richTextTypes),
+                           [&](const char* type) { return data->hasFormat(type); });
+    }
+    return std::any_of(std::begin(richTextTypes), std::end(richTextTypes),
+                       [&](const char* type) { return s.offers(type); });
+}
+
+bool QtPasteboard::isMarkedSecret() {
+    Snapshot& s = current();
+    if (s.secret)
+        return *s.secret;
+    s.secret = false;
+    if (s.local) {
+        QClipboard* board = clipboard();
+        const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+        s.secret = data && data->data(secretHintType).trimmed() == "secret";
+        return *s.secret;
+    }
+    if (!s.offers(secretHintType))
+        return false;
+    // An owner that marks a copy secret and then does not say so has it treated as one.
+    if (s.unresponsive) {
+        s.secret = true;
+        return true;
+    }
+    auto reply = reader_->fetch(secretHintType, *s.deadline);
+    if (reply.outcome == SelectionReader::Outcome::TimedOut) {
+        s.unresponsive = true;
+        s.secret = true;
+    } else {
+        s.secret = QByteArray::fromStdString(withoutTrailingNul(reply.bytes)).trimmed() == "secret";
+    }
+    return *s.secret;
+}
+
+void QtPasteboard::clearContents() {
+    if (QClipboard* board = clipboard())
+        board->clear(QClipboard::Clipboard);
+}
+
+void QtPasteboard::setString(const std::string& text) {
+    if (QClipboard* board = clipboard())
+        board->setText(QString::fromStdString(text), QClipboard::Clipboard);
+}
+
+} // namespace platform::qtbackend

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::qtbackend {
+
+// Reads the X11 CLIPBOARD selection of another program on a connection of its own, so that a
+// slow or hung owner makes this reader wait at most until its deadline, and never stalls the
+// connection the program's windows and clipboard ownership live on.
+class SelectionReader {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A connection to $DISPLAY; isAvailable() is false when there is no X server.
+    SelectionReader();
+    ~SelectionReader();
+    SelectionReader(const SelectionReader&) = delete;
+    SelectionReader& operator=(const SelectionReader&) = delete;
+
+    bool isAvailable() const;
+
+    enum class Outcome {
+        Answered, // the owner sent the data
+        Refused,  // the owner has no such form (or there is no owner)
+        TimedOut, // the owner did not answer before the deadline
+    };
+    struct Reply {
+        Outcome outcome = Outcome::Refused;
+        std::string bytes;
+    };
+
+    // The forms the owner offers, by name ("UTF8_STRING", "text/html", ...).
+    Reply targets(Clock::time_point deadline);
+    std::vector<std::string> targetNames(const std::string& targetsBytes);
+    // The data of one form. A transfer in pieces gets a fresh deadline of the same length for
+    // each piece, and is refused beyond maxBytes.
+    Reply fetch(const std::string& target, Clock::time_point deadline);
+
+    // Requests sent to clipboard owners so far.
+    std::size_t requestsSent() const { return requests_; }
+
+    static constexpr std::size_t maxBytes = 64u << 20;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> x_;
+    std::size_t requests_ = 0;
+};
+
+} // namespace platform::qtbackend

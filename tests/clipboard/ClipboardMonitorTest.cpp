@@ -1,0 +1,239 @@
+#include "ClipboardFixture.h"
+#include "app/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using clipboard_tests::ClipboardFixture;
+using History = std::vector<std::string>;
+
+platform::RunningApplication application(pid_t pid, std::optional<std::string> bundle) {
+    platform::RunningApplication app;
+    app.processIdentifier = pid;
+    if (bundle)
+        app.bundleURL = platform::Url::fileURLWithPath(*bundle, true);
+    app.activationPolicy = platform::ActivationPolicy::Regular;
+    return app;
+}
+
+// A running delegate with recording switched on from the menu, the editor in front and the
+// password keeper blacklisted.
+struct MonitorFixture : ClipboardFixture {
+    AppDelegate delegate;
+    std::string editor = t.dir.makeDir("system/System/Applications/Editor.app");
+    std::string keeper = t.dir.makeDir("system/System/Applications/Keeper.app");
+
+    MonitorFixture() {
+        t.workspace.applications = {application(100, editor), application(200, keeper),
+                                    application(300, std::nullopt)};
+        front(0);
+        delegate.clipboardModel.addToBlacklist(platform::Url::fileURLWithPath(keeper, true));
+        delegate.buildStatusMenu(false);
+        choose("Enable");
+    }
+    void front(std::optional<std::size_t> index) { t.workspace.frontmostIndex = index; }
+    void choose(const std::string& title) {
+        delegate.buildStatusMenu(false);
+        auto& menu = *delegate.mainMenu->itemWithTitle("Clipboard")->submenu;
+        for (const auto& row : menu.itemArray())
+            if (row->title == title) {
+                delegate.performAction(*row);
+                return;
+            }
+        ADD_FAILURE() << "no row " << title;
+    }
+    // One tick of the one-second poll.
+    void tick() {
+        ASSERT_TRUE(delegate.clipboardTimer);
+        auto* timer = dynamic_cast<platform::testing::ManualTimer*>(delegate.clipboardTimer.get());
+        ASSERT_TRUE(timer && timer->fire()) << "the poll is not running";
+    }
+    const History& history() const { return delegate.clipboardModel.clipboardData; }
+};
+
+TEST(ClipboardMonitor, SwitchingOnStartsTheOneSecondPollAndRecordsNothingAlreadyThere) {
+    ClipboardFixture f;
+    f.copyText("there before");
+    AppDelegate delegate;
+    f.t.workspace.applications = {
+        application(1, f.t.dir.makeDir("system/System/Applications/A.app"))};
+    f.t.workspace.frontmostIndex = 0;
+    delegate.buildStatusMenu(false);
+    platform::MenuItem enable =
+        *delegate.mainMenu->itemWithTitle("Clipboard")->submenu->itemWithTitle("Enable");
+    delegate.performAction(enable);
+
+    EXPECT_TRUE(delegate.clipboardModel.isClipboardEnabled);
+    EXPECT_TRUE(platform::UserDefaults(f.t.preferencesFile()).boolForKey(keys::ClipboardEnabled));
+    ASSERT_TRUE(delegate.clipboardTimer && delegate.clipboardTimer->isValid());
+    EXPECT_EQ(delegate.clipboardTimer->timeInterval(), 1.0);
+    EXPECT_EQ(delegate.lastChangeCount, f.pasteboard->changeCount());
+    static_cast<platform::testing::ManualTimer&>(*delegate.clipboardTimer).fire();
+    EXPECT_TRUE(delegate.clipboardModel.clipboardData.empty());
+
+    enable.state = 1;
+    const auto timer = delegate.clipboardTimer;
+    delegate.performAction(enable);
+    EXPECT_FALSE(delegate.clipboardModel.isClipboardEnabled);
+    EXPECT_FALSE(platform::UserDefaults(f.t.preferencesFile()).boolForKey(keys::ClipboardEnabled));
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_FALSE(delegate.clipboardTimer);
+    EXPECT_EQ(delegate.lastChangeCount, 0);
+}
+
+TEST(ClipboardMonitor, WhatEachTickRecords) {
+    struct Case {
+        const char* name;
+        std::function<void(MonitorFixture&)> act;
+        History expected;
+    };
+    const std::vector<Case> cases = {
+        {"a copy is recorded at the next tick",
+         [](MonitorFixture& f) {
+             f.copyText("hello");
+             f.tick();
+         },
+         {"hello"}},
+        {"several copies between two ticks record only the last",
+         [](MonitorFixture& f) {
+             f.copyText("one");
+             f.copyText("two");
+             f.copyText("three");
+             f.tick();
+         },
+         {"three"}},
+        {"an unchanged clipboard records nothing more",
+         [](MonitorFixture& f) {
+             f.copyText("once");
+             f.tick();
+             f.delegate.clipboardModel.clearClipboardData();
+             f.tick();
+             f.tick();
+         },
+         {}},
+        {"a copy with a blacklisted application in front is skipped, the same text later is not",
+         [](MonitorFixture& f) {
+             f.front(1);
+             f.copyText("secret-ish");
+             f.tick();
+             f.front(0);
+             f.copyText("secret-ish");
+             f.tick();
+         },
+         {"secret-ish"}},
+        {"no application in front: nothing is recorded",
+         [](MonitorFixture& f) {
+             f.front(std::nullopt);
+             f.copyText("nobody");
+             f.tick();
+         },
+         {}},
+        {"an application no entry describes cannot be blacklisted: its copy is recorded",
+         [](MonitorFixture& f) {
+             f.front(2);
+             f.copyText("from a script");
+             f.tick();
+         },
+         {"from a script"}},
+        {"a copy marked secret by a password manager is skipped",
+         [](MonitorFixture& f) {
+             f.copy({{"text/plain", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}});
+             f.tick();
+         },
+         {}},
+        {"a clipboard without text records nothing",
+         [](MonitorFixture& f) {
+             f.copy({{"image/png", "\x89PNG"}});
+             f.tick();
+         },
+         {}},
+        {"an HTML-only copy is recorded as the text it shows",
+         [](MonitorFixture& f) {
+             f.copy({{"text/html", "<p>Bold <b>words</b></p>"}});
+             f.tick();
+         },
+         {"Bold words"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorFixture f;
+        c.act(f);
+        EXPECT_EQ(f.history(), c.expected);
+        EXPECT_EQ(f.storedHistory().value_or(History{}), c.expected) << "the store file differs";
+    }
+}
+
+TEST(ClipboardMonitor, ChoosingAnEntryPutsItsWholeTextBackAndRecordsNothing) {
+    MonitorFixture f;
+    const std::string longText =
+        "first line\nsecond line with\ttabs and more than fifty characters";
+    for (const auto& text : {longText, std::string("middle"), std::string("newest")}) {
+        f.copyText(text);
+        f.tick();
+    }
+    ASSERT_EQ(f.history(), (History{"newest", "middle", longText}));
+    f.choose(AppDelegate::historyRowTitle(longText));
+    EXPECT_TRUE(f.delegate.didClickClipboard);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), longText);
+    EXPECT_EQ(f.formats(), QStringList{"text/plain"});
+    f.tick();
+    EXPECT_FALSE(f.delegate.didClickClipboard);
+    EXPECT_EQ(f.history(), (History{"newest", "middle", longText})) << "the order does not change";
+
+    // The chosen entry is the clipboard's text now: its row is the bold one.
+    f.delegate.buildStatusMenu(false);
+    const auto& menu = *f.delegate.mainMenu->itemWithTitle("Clipboard")->submenu;
+    for (const auto& row : menu.itemArray())
+        if (row->action == "clipboardClicked:") {
+            EXPECT_EQ(row->isBold(), row->toolTip == longText) << row->title;
+        }
+}
+
+TEST(ClipboardMonitor, ACopyBackWithABlacklistedApplicationInFrontLeavesTheFlagSet) {
+    MonitorFixture f;
+    f.copyText("entry");
+    f.tick();
+    f.front(1);
+    f.choose("entry");
+    f.tick();
+    EXPECT_TRUE(f.delegate.didClickClipboard);
+    f.front(0);
+    f.copyText("later");
+    f.tick();
+    EXPECT_FALSE(f.delegate.didClickClipboard);
+    EXPECT_EQ(f.history(), History{"entry"}) << "the flag swallowed the next recorded change";
+}
+
+TEST(ClipboardMonitor, TheLaunchBuildRestartsAStoredPollAndLaterBuildsOnlyStopIt) {
+    ClipboardFixture f;
+    f.t.platform->defaults->setBool(true, keys::ClipboardEnabled);
+    f.copyText("on the clipboard at launch");
+    f.t.relaunch();
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.clipboardTimer && delegate.clipboardTimer->isValid());
+    EXPECT_EQ(delegate.lastChangeCount, f.pasteboard->changeCount());
+    const auto poll = delegate.clipboardTimer;
+
+    delegate.buildStatusMenu(false);
+    EXPECT_EQ(delegate.clipboardTimer, poll) << "a click leaves the running poll alone";
+    delegate.clipboardModel.isClipboardEnabled = false;
+    delegate.buildStatusMenu(false);
+    EXPECT_FALSE(poll->isValid());
+    EXPECT_EQ(delegate.lastChangeCount, 0);
+}
+
+TEST(ClipboardMonitor, ACopyWhileOffNeverReachesTheStoreFile) {
+    MonitorFixture f;
+    f.copyText("kept");
+    f.tick();
+    f.choose("Enable");
+    ASSERT_FALSE(f.delegate.clipboardModel.isClipboardEnabled);
+    f.copyText("while off");
+    f.delegate.pollClipboard();
+    EXPECT_EQ(f.history(), History{"kept"});
+    EXPECT_EQ(f.storedHistory(), History{"kept"});
+}
+
+} // namespace
