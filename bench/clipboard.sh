@@ -37,14 +37,14 @@ done
 
 # The process and all its descendants.
 tree() {
-    awk -v root="$1" '
-        { parent[$1] = $4 }
+    ps -e -o pid=,ppid= | awk -v root="$1" '
+        { parent[$1] = $2 }
         END {
             keep[root] = 1; changed = 1
             while (changed) { changed = 0
                 for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } }
             for (p in keep) print p
-        }' /proc/[0-9]*/stat 2>/dev/null
+        }'
 }
 # CPU nanoseconds of every thread of the given processes, plus what their reaped children used.
 cpu_ns() {
@@ -139,11 +139,18 @@ run_copyq() { # $1 scenario, $2 copies
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" copyq </dev/null >/dev/null 2>&1 &
     pid=$!
     sleep 4
+    kill -0 "$pid" 2>/dev/null || { echo "copyq did not stay up" >&2; return; }
     line=$(measure "$pid" copyq "$1" "$2")
     kept=$(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" timeout 10 copyq count 2>/dev/null || echo "?")
+    left=$(tree "$pid")
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" timeout 10 copyq exit >/dev/null 2>&1 || true
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    # The next server starts only once every process of this one is gone.
+    for p in $left; do
+        n=0
+        while kill -0 "$p" 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+    done
     rm -rf "$home"
     echo "$line $(printf '%6s' "$kept")"
 }
