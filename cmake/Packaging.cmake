@@ -42,9 +42,7 @@ add_custom_command(OUTPUT ${TOLVANE_ICON_PNGS}
     COMMENT "Drawing the application icon at ${TOLVANE_ICON_SIZES} pixels")
 add_custom_target(tolvane_icons ALL DEPENDS ${TOLVANE_ICON_PNGS})
 
-if(TARGET tolvane-launcher)
-    install(TARGETS tolvane-launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS tolvane-launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES resources/${TOLVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TOLVANE_GENERATED}/metainfo/${TOLVANE_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -64,10 +62,7 @@ if(TARGET tolvane_tests_package)
         TOLVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" TOLVANE_CMAKE="${CMAKE_COMMAND}")
     target_link_libraries(tolvane_tests_package PRIVATE Qt6::Gui Qt6::Svg)
     # The test installs the whole build: everything installed must be built first.
-    add_dependencies(tolvane_tests_package tolvane tolvane_icons)
-    if(TARGET tolvane-launcher)
-        add_dependencies(tolvane_tests_package tolvane-launcher)
-    endif()
+    add_dependencies(tolvane_tests_package tolvane tolvane-launcher tolvane_icons)
 endif()
 
 set(CPACK_GENERATOR DEB)

@@ -49,6 +49,7 @@ TEST_F(InstalledTree, LaysOutTheProgramAndItsDesktopFilesInTheStandardPlaces) {
     };
     const Entry entries[] = {
         {"bin/tolvane", true},
+        {"bin/tolvane-launcher", true},
         {"share/applications/com.drevalo.Tolvane.desktop", false},
         {"share/metainfo/com.drevalo.Tolvane.metainfo.xml", false},
         {"share/man/man1/tolvane.1", false},

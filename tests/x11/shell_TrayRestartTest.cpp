@@ -126,6 +126,18 @@ TEST(shell_TrayRestart, AHostThatArrivesLaterGetsTheIconFromAFreshStart) {
         auto stopFirst = std::unique_ptr<QProcess, void (*)(QProcess*)>(&first, stop);
         ASSERT_TRUE(fx::waitUntil([&] { return ownerPid() == first.processId(); }, 20000))
             << "the program never took its bus name";
+        // It answers a second start once its tray icon exists, so the kind of tray is settled
+        // by then: the host below comes later.
+        ASSERT_TRUE(fx::waitUntil(
+            [&] {
+                const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+                    programName, "/com/drevalo/Tolvane", "org.freedesktop.DBus.Introspectable",
+                    "Introspect"));
+                return reply.type() == QDBusMessage::ReplyMessage &&
+                       reply.arguments().value(0).toString().contains(programName);
+            },
+            20000))
+            << "the program never got as far as its tray icon";
 
         RestartTestWatcher watcher;
         ASSERT_TRUE(bus.registerObject("/StatusNotifierWatcher", &watcher,
