@@ -7,7 +7,8 @@
 #   X:    CPU time of the X server over the same stretch, ms per minute
 #   kept: copies found in the program's history afterwards
 # Scenarios: "copies" (plain text each second), "copies+clear" (HTML each second with automatic
-# clearing of formatting on; tolvane only), "idle" (recording on, nothing copied).
+# clearing of formatting on; tolvane only), "idle" (recording on, nothing copied), "idle, off"
+# (tolvane with recording off: the figure recording must not raise).
 # Usage: sh bench/clipboard.sh [--seconds N]   (default 60)
 # Build first: sh scripts/build.sh (uses ./build/tolvane, or $BUILD_DIR/tolvane)
 set -e
@@ -102,14 +103,14 @@ measure() { # $1 pid, $2 label, $3 scenario, $4 copies: plain | html | none
 }
 
 # --- tolvane, with a fresh store: welcome alert silenced, recording on.
-run_tolvane() { # $1 scenario, $2 copies, $3 automatic clearing (true | false)
+run_tolvane() { # $1 scenario, $2 copies, $3 automatic clearing, $4 recording (true | false)
     home=$(mktemp -d /tmp/tolvane-bench-XXXXXX)
     mkdir -p "$home/.config" "$home/.local/share"
     cat >"$home/store.xml" <<PLIST
 <?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>StartMessageAlertSuppression</key><true/>
-<key>ClipboardEnabled</key><true/>
+<key>ClipboardEnabled</key><${4:-true}/>
 <key>AutoClearClipboardFormattingEnabled</key><$3/>
 </dict></plist>
 PLIST
@@ -160,6 +161,7 @@ printf "%-8s %-13s %10s %8s %10s %6s\n" program scenario "CPU ms/min" "cs/s" "X 
 run_tolvane copies plain false
 run_tolvane copies+clear html true
 run_tolvane idle none false
+run_tolvane "idle, off" none false false
 run_copyq copies plain
 run_copyq idle none
 
