@@ -12,6 +12,7 @@
 #include "settings/PreferenceKeys.h"
 #include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
+#include "ui/SettingsSaveAlert.h"
 #include "uninstaller/DVUninstaller.h"
 
 namespace {
@@ -59,6 +60,8 @@ AppDelegate* AppDelegate::shared() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     auto& platform = platform::Platform::current();
+    if (platform.defaults)
+        alertOnFailedSettingsSaves(*platform.defaults);
 
     if (!settings::store().boolForKey(keys::StartMessageAlertSuppression))
         DVDialog::shared().showAlertWithSuppression(

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "platform/Platform.h"
+#include "platform/PropertyListXml.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
 #include "platform/linux/FreedesktopNotifications.h"
@@ -16,6 +17,7 @@
 #include "platform/qt/QtOverlayWindow.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtPointerMonitor.h"
+#include "platform/qt/QtPropertyListXml.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
@@ -226,6 +228,7 @@ int main(int argc, char** argv) {
 
     quitOnTerminatingSignals();
     raiseOpenFileLimit();
+    platform::plist::installXmlReader(&platform::qtbackend::decodeXmlPropertyList);
     platform::Platform::install(makePlatform());
 
     AppDelegate delegate;
