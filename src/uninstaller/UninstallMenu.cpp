@@ -161,3 +161,8 @@ void AppDelegate::showUninstalledApp(platform::MenuItem& sender) {
                           uninstallerwindow::applicationFileName(path, true) +
                               " [Uninstallation History]");
 }
+
+// Also the "Reload Apps" row of the clipboard's blacklist.
+void AppDelegate::reloadApps(platform::MenuItem&) {
+    DVApplications::shared().reloadApplications();
+}
