@@ -7,7 +7,8 @@
 #   X:    CPU time of the X server over the same stretch, ms per minute
 #   kept: copies found in the program's history afterwards
 # Scenarios: "copies" (plain text each second), "copies+clear" (HTML each second with automatic
-# clearing of formatting on; tolvane only), "idle" (recording on, nothing copied).
+# clearing of formatting on; tolvane only), "idle" (recording on, nothing copied), "idle, off"
+# (tolvane with recording off: the figure recording must not raise).
 # Usage: sh bench/clipboard.sh [--seconds N]   (default 60)
 # Build first: sh scripts/build.sh (uses ./build/tolvane, or $BUILD_DIR/tolvane)
 set -e
@@ -37,14 +38,14 @@ done
 
 # The process and all its descendants.
 tree() {
-    awk -v root="$1" '
-        { parent[$1] = $4 }
+    ps -e -o pid=,ppid= | awk -v root="$1" '
+        { parent[$1] = $2 }
         END {
             keep[root] = 1; changed = 1
             while (changed) { changed = 0
                 for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } }
             for (p in keep) print p
-        }' /proc/[0-9]*/stat 2>/dev/null
+        }'
 }
 # CPU nanoseconds of every thread of the given processes, plus what their reaped children used.
 cpu_ns() {
@@ -102,14 +103,14 @@ measure() { # $1 pid, $2 label, $3 scenario, $4 copies: plain | html | none
 }
 
 # --- tolvane, with a fresh store: welcome alert silenced, recording on.
-run_tolvane() { # $1 scenario, $2 copies, $3 automatic clearing (true | false)
+run_tolvane() { # $1 scenario, $2 copies, $3 automatic clearing, $4 recording (true | false)
     home=$(mktemp -d /tmp/tolvane-bench-XXXXXX)
     mkdir -p "$home/.config" "$home/.local/share"
     cat >"$home/store.xml" <<PLIST
 <?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>StartMessageAlertSuppression</key><true/>
-<key>ClipboardEnabled</key><true/>
+<key>ClipboardEnabled</key><${4:-true}/>
 <key>AutoClearClipboardFormattingEnabled</key><$3/>
 </dict></plist>
 PLIST
@@ -139,11 +140,18 @@ run_copyq() { # $1 scenario, $2 copies
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" copyq </dev/null >/dev/null 2>&1 &
     pid=$!
     sleep 4
+    kill -0 "$pid" 2>/dev/null || { echo "copyq did not stay up" >&2; return; }
     line=$(measure "$pid" copyq "$1" "$2")
     kept=$(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" timeout 10 copyq count 2>/dev/null || echo "?")
+    left=$(tree "$pid")
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" timeout 10 copyq exit >/dev/null 2>&1 || true
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    # The next server starts only once every process of this one is gone.
+    for p in $left; do
+        n=0
+        while kill -0 "$p" 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+    done
     rm -rf "$home"
     echo "$line $(printf '%6s' "$kept")"
 }
@@ -153,6 +161,7 @@ printf "%-8s %-13s %10s %8s %10s %6s\n" program scenario "CPU ms/min" "cs/s" "X 
 run_tolvane copies plain false
 run_tolvane copies+clear html true
 run_tolvane idle none false
+run_tolvane "idle, off" none false false
 run_copyq copies plain
 run_copyq idle none
 

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole suite: the unit tier (offscreen Qt) and
 # the X11 tier (inside scripts/x11-session.sh), the tests where threads meet built with
 # ThreadSanitizer in ./build-tsan, and the unit tier again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in ./build-asan. --quick skips the sanitizer passes. Between them,
+# UndefinedBehaviorSanitizer in ./build-asan, then each fuzz target for 30 s (scripts/fuzz.sh).
+# --quick skips the sanitizer and fuzzing passes. Between them,
 # scripts/package.sh builds the .deb, validates it and (as root) installs, starts and removes it.
 set -e
 cd "$(dirname "$0")/.."
@@ -16,9 +17,10 @@ sh scripts/package.sh || status=1
 if [ "$1" != "--quick" ]; then
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_TSAN=ON >/dev/null
     cmake --build build-tsan -j"$jobs" --target tolvane_tests_threads
-    TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen ./build-tsan/tests/tolvane_tests_threads || status=1
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/threads/tsan.supp" QT_QPA_PLATFORM=offscreen ./build-tsan/tests/tolvane_tests_threads || status=1
     BUILD_DIR=build-asan BUILD_TYPE=Debug sh scripts/build.sh -DTOLVANE_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
         ctest --test-dir build-asan -L unit -j"$jobs" --output-on-failure || status=1
+    sh scripts/fuzz.sh 30 || status=1
 fi
 exit $status

@@ -47,6 +47,9 @@ const std::map<std::string, Handler>& actionTable() {
         {"reloadApps:", &AppDelegate::reloadApps},
         {"autoClearClipboardFormattingEnabled:", &AppDelegate::autoClearClipboardFormattingEnabled},
         {"clearClipboardFormatting:", &AppDelegate::clearClipboardFormatting},
+        {"openApp:", &AppDelegate::openApp},
+        {"uninstallApp:", &AppDelegate::uninstallApp},
+        {"showUninstalledApp:", &AppDelegate::showUninstalledApp},
     };
     return table;
 }

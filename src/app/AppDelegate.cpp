@@ -12,7 +12,9 @@
 #include "settings/PreferenceKeys.h"
 #include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
+#include "ui/SettingsSaveAlert.h"
 #include "uninstaller/DVUninstaller.h"
+#include "uninstaller/UninstallerWindow.h"
 
 namespace {
 
@@ -59,6 +61,8 @@ AppDelegate* AppDelegate::shared() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     auto& platform = platform::Platform::current();
+    if (platform.defaults)
+        alertOnFailedSettingsSaves(*platform.defaults);
 
     if (!settings::store().boolForKey(keys::StartMessageAlertSuppression))
         DVDialog::shared().showAlertWithSuppression(
@@ -105,7 +109,9 @@ void AppDelegate::statusItemButtonClicked() {
 }
 
 void AppDelegate::restoreAccessoryPolicy() {
-    // An open preferences window keeps the taskbar entry.
+    // An open window keeps the taskbar entry.
+    if (UninstallerRegistries::shared().hasOpenWindows())
+        return;
     if (globalPreferences || focusModePreferences || tintScreenPreferences)
         return;
     auto& application = platform::Platform::current().application;

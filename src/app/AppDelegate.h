@@ -142,8 +142,12 @@ public:
     // Empties the system clipboard.
     void clearSystemClipboard();
 
-    // ---- Tools shown as a plain heading each (the title and an empty submenu)
+    // ---- Uninstall menu and flow
     void buildUninstallMenu();
+    void openApp(platform::MenuItem& sender);
+    void uninstallApp(platform::MenuItem& sender);
+    void showUninstalledApp(platform::MenuItem& sender);
+    // "Reload Apps" (reloadApps) is declared with the clipboard menu, which shows the row too.
 
     // ---- Clipboard monitor and menu
     void clipboardEnabled(platform::MenuItem& sender);

@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 #include "platform/Platform.h"
+#include "platform/PropertyListXml.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
+#include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/DBusScreenSaver.h"
 #include "platform/linux/LinuxWorkspace.h"
@@ -16,6 +18,7 @@
 #include "platform/qt/QtOverlayWindow.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtPointerMonitor.h"
+#include "platform/qt/QtPropertyListXml.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
@@ -73,6 +76,7 @@ std::shared_ptr<platform::Platform> makePlatform() {
     grants->setEnforced(true);
     p->folderGrants = grants;
     p->mountedVolumes = std::make_shared<lnx::MountInfoVolumes>();
+    p->trash = std::make_shared<lnx::FreedesktopTrash>();
     p->locations.volumeRoots = lnx::userVolumeRoots();
     p->locations.consoleUserId = getuid();
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
@@ -226,6 +230,7 @@ int main(int argc, char** argv) {
 
     quitOnTerminatingSignals();
     raiseOpenFileLimit();
+    platform::plist::installXmlReader(&platform::qtbackend::decodeXmlPropertyList);
     platform::Platform::install(makePlatform());
 
     AppDelegate delegate;

@@ -1,41 +1,34 @@
 #include "cleanup/DVDiskUtility.h"
 
+#include "platform/DirectoryListing.h"
 #include "platform/FolderGrants.h"
+#include "platform/OpenFolder.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "platform/TextCase.h"
 #include "platform/UserDatabase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-// Folders are always opened without following a link in the last component, and every deeper
-// folder relative to its parent's descriptor: a walk can never leave the tree it was given.
+using platform::OpenFolder;
+
+// Folders below an anchor are opened one step at a time relative to their parent, never
+// following a link: a walk can never leave the tree it was given.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+// Folder descriptors a walk keeps open at most; deeper folders are closed and found again from
+// below through "..", their identity checked.
+constexpr std::size_t kOpenFolderWindow = 32;
 
 thread_local platform::ProgressCounters* progress = nullptr;
 
@@ -63,54 +56,44 @@ std::string withoutTrailingSlashes(const std::string& path) {
     return p;
 }
 
-int openFolder(const std::string& path) {
-    if (path.empty())
-        return -1;
-    return ::open(withoutTrailingSlashes(path).c_str(), kFolderFlags);
-}
-
 bool isFileSystemRoot(const struct stat& st) {
     struct stat root;
     return ::stat("/", &root) == 0 && root.st_dev == st.st_dev && root.st_ino == st.st_ino;
 }
 
-// A folder to clean: never the root of the file system, however the path spells it ("/",
-// "//", "/.", "/tmp/..").
-int openFolderToClean(const std::string& path) {
-    if (!isGranted(path))
-        return -1;
-    int fd = openFolder(path);
-    struct stat st;
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || isFileSystemRoot(st))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+bool isDotOrDotDot(const char* n) {
+    return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
 }
 
-int openChildFolder(int parent, const char* name) {
-    return ::openat(parent, name, kFolderFlags);
-}
-
-// The names in an open folder ("." and ".." left out), in the order the file system gives them.
-// Read in full before anything is removed, so removals never disturb the listing.
+// The names in an open folder ("." and ".." left out), read in full before anything is removed
+// so that removals never disturb the listing. Reads the descriptor itself, where a listing would
+// take a second one: a walk near the open-file limit has none to spare.
 bool readNames(int folder, std::vector<std::string>& names) {
-    int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    alignas(8) char buffer[32768];
+    if (::lseek(folder, 0, SEEK_SET) != 0)
         return false;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return false;
-    }
-    while (dirent* entry = ::readdir(dir)) {
-        const char* n = entry->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+    for (;;) {
+        long n = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
             continue;
-        names.emplace_back(n);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (long at = 0; at < n;) {
+            struct Entry {
+                std::uint64_t ino;
+                std::int64_t off;
+                unsigned short reclen;
+                unsigned char type;
+                char name[1];
+            };
+            const auto* e = reinterpret_cast<const Entry*>(buffer + at);
+            if (!isDotOrDotDot(e->name))
+                names.emplace_back(e->name);
+            at += e->reclen;
+        }
     }
-    ::closedir(dir);
-    return true;
 }
 
 bool statEntry(int folder, const std::string& name, struct stat& st) {
@@ -121,107 +104,264 @@ std::uint64_t sizeAttribute(const struct stat& st) {
     return st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-enum class Walk { Measure, MeasureAndRemove };
-
-// The sum of the sizes of everything below an open folder. When removing, each entry is measured
-// before its removal is tried, and links are removed, never entered.
-std::uint64_t sizeBelow(int folder, Walk walk = Walk::Measure) {
-    std::vector<std::string> names;
-    if (!readNames(folder, names))
-        return 0;
-    const bool removing = walk == Walk::MeasureAndRemove;
-    std::uint64_t total = 0;
-    for (const auto& name : names) {
-        struct stat st;
-        if (!statEntry(folder, name, st))
-            continue;
-        total += sizeAttribute(st);
-        if (S_ISDIR(st.st_mode)) {
-            {
-                Descriptor child(openChildFolder(folder, name.c_str()));
-                if (child.valid())
-                    total += sizeBelow(child.get(), walk);
-            }
-            if (removing)
-                removeEntry(folder, name, true, sizeAttribute(st));
-        } else if (removing) {
-            removeEntry(folder, name, false, sizeAttribute(st));
-        }
-    }
-    return total;
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// The folder entry `name` of an open folder, opened without following a link, and only when it
+// is still the folder that was measured (`seen`).
+int openSameFolder(int parent, const std::string& name, const struct stat& seen) {
+    int fd = ::openat(parent, name.c_str(), kFolderFlags);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !sameFile(st, seen))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+using Selector = std::function<bool(const std::string&)>;
+
+// One walk below an open folder, without recursion, visiting each entry once.
+//
+// Without a selector every entry is taken ("purged"): its size is counted and, when removing,
+// it is removed (a folder after what is inside it). With a selector the walk looks at every
+// entry, descends into the folders it does not take, and purges the ones it takes; a taken
+// folder counts what lies below it, not its own size. Whatever cannot be removed is still
+// counted, once, and the walk goes on.
+//
+// At most kOpenFolderWindow folders stay open: deeper ones are closed and, when the walk climbs
+// back, reopened through ".." from their child, checked to be the very folder that was left.
+// Should one have moved, the walk stops there rather than act on another folder.
+class Walk {
+public:
+    Walk(int root, bool removing, const Selector* selector)
+        : removing_(removing), selector_(selector) {
+        Frame frame;
+        frame.fd = root;
+        frame.purge = selector == nullptr;
+        if (::fstat(root, &frame.identity) != 0 || !readNames(root, frame.names))
+            return;
+        frames_.push_back(std::move(frame));
+    }
+    ~Walk() {
+        for (std::size_t i = 1; i < frames_.size(); ++i)
+            if (frames_[i].fd >= 0)
+                ::close(frames_[i].fd);
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    std::uint64_t run() {
+        while (!frames_.empty() && !lost_) {
+            Frame& top = frames_.back();
+            if (top.next == top.names.size()) {
+                leave();
+                continue;
+            }
+            const std::string& name = top.names[top.next++];
+            struct stat st;
+            if (!statEntry(top.fd, name, st))
+                continue;
+            const bool take = top.purge || (*selector_)(name);
+            const bool folder = S_ISDIR(st.st_mode);
+            if (take && (!folder || top.purge))
+                total_ += sizeAttribute(st);
+            if (!folder) {
+                if (take && removing_)
+                    removeEntry(top.fd, name, false, sizeAttribute(st));
+                continue;
+            }
+            enter(name, st, take, take && removing_);
+        }
+        return total_;
+    }
+
+private:
+    struct Frame {
+        int fd = -1; // -1 while closed to spare descriptors
+        struct stat identity {};
+        std::string name; // in the parent
+        std::vector<std::string> names;
+        std::size_t next = 0;
+        bool purge = false;
+        bool removeWhenDone = false;
+    };
+
+    void enter(const std::string& name, const struct stat& seen, bool purge, bool removeWhenDone) {
+        int fd = -1;
+        for (;;) {
+            fd = openSameFolder(frames_.back().fd, name, seen);
+            if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !closeLowestOpen())
+                break;
+        }
+        if (fd < 0) {
+            // What is inside cannot be reached; an empty folder may still go.
+            if (removeWhenDone)
+                removeEntry(frames_.back().fd, name, true, sizeAttribute(seen));
+            return;
+        }
+        Frame frame;
+        frame.fd = fd;
+        frame.identity = seen;
+        frame.name = name;
+        frame.purge = purge;
+        frame.removeWhenDone = removeWhenDone;
+        if (!readNames(fd, frame.names)) {
+            ::close(fd);
+            return;
+        }
+        frames_.push_back(std::move(frame));
+        if (frames_.size() - lowestOpen_ > kOpenFolderWindow)
+            closeLowestOpen();
+    }
+
+    // Closes the open folder furthest from the top (never the root, nor the top two).
+    bool closeLowestOpen() {
+        if (lowestOpen_ + 2 >= frames_.size())
+            return false;
+        ::close(frames_[lowestOpen_].fd);
+        frames_[lowestOpen_].fd = -1;
+        ++lowestOpen_;
+        return true;
+    }
+
+    void leave() {
+        Frame done = std::move(frames_.back());
+        frames_.pop_back();
+        if (frames_.empty())
+            return; // the root: its descriptor belongs to the caller
+        Frame& parent = frames_.back();
+        if (parent.fd < 0) {
+            int fd = ::openat(done.fd, "..", kFolderFlags);
+            struct stat st;
+            if (fd < 0 || ::fstat(fd, &st) != 0 || !sameFile(st, parent.identity)) {
+                if (fd >= 0)
+                    ::close(fd);
+                lost_ = true;
+            } else {
+                parent.fd = fd;
+                lowestOpen_ = frames_.size() - 1;
+            }
+        }
+        ::close(done.fd);
+        if (!lost_ && done.removeWhenDone)
+            removeEntry(parent.fd, done.name, true, sizeAttribute(done.identity));
+    }
+
+    std::vector<Frame> frames_;
+    std::size_t lowestOpen_ = 1; // frames below this one (but the root) are closed
+    bool removing_;
+    const Selector* selector_;
+    bool lost_ = false;
+    std::uint64_t total_ = 0;
+};
 
 struct Outcome {
     std::uint64_t size = 0;
     bool removed = false;
 };
 
-// One entry of a folder: its size (a folder's total below it, anything else its own size, a
-// link as the link), counted before the removal is tried; then the removal.
-Outcome measureThenRemove(int folder, const std::string& name, const struct stat* st) {
+// One entry of an open folder: its size (a folder's total below it, anything else its own size,
+// a link as the link), counted before the removal is tried; then the removal.
+Outcome measureThenRemove(int folder, const std::string& name, const struct stat& st) {
     Outcome out;
-    if (!st)
-        return out;
-    if (S_ISDIR(st->st_mode)) {
-        {
-            Descriptor child(openChildFolder(folder, name.c_str()));
-            if (child.valid())
-                out.size = sizeBelow(child.get(), Walk::MeasureAndRemove);
+    if (S_ISDIR(st.st_mode)) {
+        int child = openSameFolder(folder, name, st);
+        if (child >= 0) {
+            out.size = Walk(child, true, nullptr).run();
+            ::close(child);
         }
-        out.removed = removeEntry(folder, name, true, sizeAttribute(*st));
+        out.removed = removeEntry(folder, name, true, sizeAttribute(st));
     } else {
-        out.size = sizeAttribute(*st);
+        out.size = sizeAttribute(st);
         out.removed = removeEntry(folder, name, false, out.size);
     }
     return out;
 }
 
-// A preorder walk that measures and removes each selected entry. It does not enter a folder it
-// has just removed; it enters every folder still there (unselected or not removable).
-void walkAndRemove(int folder, const std::function<bool(const std::string&)>& selected,
-                   std::uint64_t& total) {
-    std::vector<std::string> names;
-    if (!readNames(folder, names))
-        return;
-    for (const auto& name : names) {
-        struct stat st;
-        bool known = statEntry(folder, name, st);
-        bool removed = false;
-        if (selected(name)) {
-            Outcome outcome = measureThenRemove(folder, name, known ? &st : nullptr);
-            total += outcome.size;
-            removed = outcome.removed;
-        }
-        if (!removed && known && S_ISDIR(st.st_mode)) {
-            Descriptor child(openChildFolder(folder, name.c_str()));
-            if (child.valid())
-                walkAndRemove(child.get(), selected, total);
-        }
+// Where a path is resolved from: the deepest granted folder (once grants are enforced) or the
+// home folder that holds it, opened as the system names it; else the root. Below the anchor no
+// step may be a link. With `strictlyBelow`, the anchor is never the path itself.
+struct Anchored {
+    OpenFolder anchor;
+    std::string relative;
+};
+
+Anchored anchorFor(const std::string& path, const std::string& home, bool strictlyBelow) {
+    if (path.empty() || path.front() != '/') // a relative path starts in the working folder
+        return Anchored{OpenFolder::atPath("."), path};
+    std::vector<std::string> candidates;
+    const auto& grants = platform::Platform::current().folderGrants;
+    if (grants->isEnforced())
+        candidates = grants->grantedRoots();
+    if (!home.empty() && home.front() == '/')
+        candidates.push_back(withoutTrailingSlashes(home));
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const std::string& root : candidates) {
+        if (root == "/" || !path.starts_with(root))
+            continue;
+        const bool same = path.size() == root.size();
+        if ((same && strictlyBelow) || (!same && path[root.size()] != '/'))
+            continue;
+        OpenFolder anchor = OpenFolder::atPath(root);
+        if (anchor.isOpen())
+            return Anchored{std::move(anchor), path.substr(std::min(path.size(), root.size() + 1))};
     }
+    return Anchored{OpenFolder::atPath("/"), path.substr(1)};
+}
+
+// A folder to clean below an anchor: never the root of the file system, however the path
+// spells it ("/", "//", "/.", "/tmp/..").
+OpenFolder folderToClean(const OpenFolder& anchor, const std::string& relative) {
+    OpenFolder folder = anchor.beneath(relative);
+    struct stat st;
+    if (folder.isOpen() && (::fstat(folder.descriptor(), &st) != 0 || isFileSystemRoot(st)))
+        return OpenFolder();
+    return folder;
 }
 
 // The direct entries whose lower-cased name fits, in listing order; stops at the first one that
 // cannot be removed, which is still counted.
-std::uint64_t removeMatchingEntries(const std::string& path,
-                                    const std::function<bool(const std::string&)>& matches) {
-    Descriptor folder(openFolderToClean(path));
-    if (!folder.valid())
-        return 0;
+std::uint64_t removeMatchingEntries(const OpenFolder& anchor, const std::string& relative,
+                                    const Selector& matches) {
+    OpenFolder folder = folderToClean(anchor, relative);
     std::vector<std::string> names;
-    if (!readNames(folder.get(), names))
+    if (!folder.isOpen() || !readNames(folder.descriptor(), names))
         return 0;
     std::uint64_t total = 0;
     for (const auto& name : names) {
         if (!matches(platform::lowercased(name)))
             continue;
         struct stat st;
-        bool known = statEntry(folder.get(), name, st);
-        Outcome outcome = measureThenRemove(folder.get(), name, known ? &st : nullptr);
+        if (!statEntry(folder.descriptor(), name, st))
+            break; // gone or unreadable: it cannot be removed
+        Outcome outcome = measureThenRemove(folder.descriptor(), name, st);
         total += outcome.size;
         if (!outcome.removed)
             break;
     }
     return total;
+}
+
+Selector extensionSelector(const std::vector<std::string>& extensions) {
+    return [&extensions](const std::string& name) {
+        std::string extension = platform::pathExtension(name);
+        return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+    };
+}
+
+Selector prefixSelector(const std::string& name) {
+    return [prefix = platform::lowercased(name)](const std::string& lowered) {
+        return lowered.starts_with(prefix);
+    };
+}
+
+Selector containsSelector(const std::string& name) {
+    return [part = platform::lowercased(name)](const std::string& lowered) {
+        return lowered.find(part) != std::string::npos;
+    };
 }
 
 } // namespace
@@ -253,10 +393,19 @@ std::uint64_t DVDiskUtility::sizeOfItem(const std::string& path) const {
 }
 
 std::int64_t DVDiskUtility::directorySize(const std::string& path) const {
-    Descriptor folder(openFolder(path));
-    if (!folder.valid())
+    // Measuring changes nothing: the folder is found as the system names it.
+    OpenFolder folder = OpenFolder::atPath(path);
+    if (!folder.isOpen())
         return 0;
-    return static_cast<std::int64_t>(sizeBelow(folder.get()));
+    return static_cast<std::int64_t>(Walk(folder.descriptor(), false, nullptr).run());
+}
+
+std::int64_t DVDiskUtility::directorySize(const platform::OpenFolder& anchor,
+                                          const std::string& relative) const {
+    OpenFolder folder = anchor.beneath(relative);
+    if (!folder.isOpen())
+        return 0;
+    return static_cast<std::int64_t>(Walk(folder.descriptor(), false, nullptr).run());
 }
 
 bool DVDiskUtility::isDirectory(const std::string& path) const {
@@ -281,10 +430,14 @@ bool DVDiskUtility::isPlainDirectory(const std::string& path) const {
 
 std::optional<std::vector<std::string>>
 DVDiskUtility::contentsOfDirectory(const std::string& path) const {
-    Descriptor folder(openFolder(path));
-    std::vector<std::string> names;
-    if (!folder.valid() || !readNames(folder.get(), names))
+    auto entries =
+        path.empty() ? std::nullopt : platform::listDirectory(withoutTrailingSlashes(path));
+    if (!entries)
         return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(entries->size());
+    for (auto& entry : *entries)
+        names.push_back(std::move(entry.name));
     return names;
 }
 
@@ -292,66 +445,87 @@ void DVDiskUtility::deleteItem(const std::string& path) const {
     std::string item = withoutTrailingSlashes(path);
     if (item.empty() || item.find_first_not_of('/') == std::string::npos || !isGranted(item))
         return;
+    Anchored at = anchorFor(item, realHomeFolder(), true);
+    deleteItem(at.anchor, at.relative);
+}
+
+void DVDiskUtility::deleteItem(const platform::OpenFolder& anchor,
+                               const std::string& relative) const {
+    std::string item = withoutTrailingSlashes(relative);
     const std::size_t slash = item.rfind('/');
-    std::string parent;
-    std::string name;
-    if (slash == std::string::npos) {
-        parent.assign(".");
-        name = item;
-    } else {
-        parent.assign(item, 0, slash == 0 ? 1 : slash);
-        name.assign(item, slash + 1, std::string::npos);
-    }
-    if (name == "." || name == "..")
+    const std::string parent = slash == std::string::npos ? std::string() : item.substr(0, slash);
+    const std::string name = slash == std::string::npos ? item : item.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
         return;
-    // The parent may be reached through links: it is where the item lives, not what is removed.
-    Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid())
-        return;
+    OpenFolder folder = anchor.beneath(parent);
     struct stat st;
-    if (!statEntry(folder.get(), name, st))
+    if (!folder.isOpen() || !statEntry(folder.descriptor(), name, st))
         return;
-    measureThenRemove(folder.get(), name, &st);
+    measureThenRemove(folder.descriptor(), name, st);
 }
 
 std::uint64_t DVDiskUtility::deleteContentsOfFolder(const std::string& folder) const {
-    Descriptor root(openFolderToClean(folder));
-    if (!root.valid())
+    if (folder.empty() || !isGranted(folder))
         return 0;
-    std::uint64_t total = 0;
-    walkAndRemove(
-        root.get(), [](const std::string&) { return true; }, total);
-    return total;
+    Anchored at = anchorFor(withoutTrailingSlashes(folder), realHomeFolder(), false);
+    return deleteContentsOfFolder(at.anchor, at.relative);
+}
+
+std::uint64_t DVDiskUtility::deleteContentsOfFolder(const platform::OpenFolder& anchor,
+                                                    const std::string& relative) const {
+    OpenFolder root = folderToClean(anchor, relative);
+    if (!root.isOpen())
+        return 0;
+    const Selector everything = [](const std::string&) {
+        return true;
+    };
+    return Walk(root.descriptor(), true, &everything).run();
 }
 
 std::uint64_t
 DVDiskUtility::deleteFilesWithExtensions(const std::string& folder,
                                          const std::vector<std::string>& extensions) const {
-    Descriptor root(openFolderToClean(folder));
-    if (!root.valid())
+    if (folder.empty() || !isGranted(folder))
         return 0;
-    std::uint64_t total = 0;
-    walkAndRemove(
-        root.get(),
-        [&extensions](const std::string& name) {
-            std::string extension = platform::pathExtension(name);
-            return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
-        },
-        total);
-    return total;
+    Anchored at = anchorFor(withoutTrailingSlashes(folder), realHomeFolder(), false);
+    return deleteFilesWithExtensions(at.anchor, at.relative, extensions);
+}
+
+std::uint64_t
+DVDiskUtility::deleteFilesWithExtensions(const platform::OpenFolder& anchor,
+                                         const std::string& relative,
+                                         const std::vector<std::string>& extensions) const {
+    OpenFolder root = folderToClean(anchor, relative);
+    if (!root.isOpen())
+        return 0;
+    const Selector selected = extensionSelector(extensions);
+    return Walk(root.descriptor(), true, &selected).run();
 }
 
 std::uint64_t DVDiskUtility::deleteEntriesWithPrefix(const std::string& folder,
                                                      const std::string& name) const {
-    std::string prefix = platform::lowercased(name);
-    return removeMatchingEntries(
-        folder, [&prefix](const std::string& lowered) { return lowered.starts_with(prefix); });
+    if (folder.empty() || !isGranted(folder))
+        return 0;
+    Anchored at = anchorFor(withoutTrailingSlashes(folder), realHomeFolder(), false);
+    return removeMatchingEntries(at.anchor, at.relative, prefixSelector(name));
+}
+
+std::uint64_t DVDiskUtility::deleteEntriesWithPrefix(const platform::OpenFolder& anchor,
+                                                     const std::string& relative,
+                                                     const std::string& name) const {
+    return removeMatchingEntries(anchor, relative, prefixSelector(name));
 }
 
 std::uint64_t DVDiskUtility::deleteEntriesContaining(const std::string& folder,
                                                      const std::string& name) const {
-    std::string part = platform::lowercased(name);
-    return removeMatchingEntries(folder, [&part](const std::string& lowered) {
-        return lowered.find(part) != std::string::npos;
-    });
+    if (folder.empty() || !isGranted(folder))
+        return 0;
+    Anchored at = anchorFor(withoutTrailingSlashes(folder), realHomeFolder(), false);
+    return removeMatchingEntries(at.anchor, at.relative, containsSelector(name));
+}
+
+std::uint64_t DVDiskUtility::deleteEntriesContaining(const platform::OpenFolder& anchor,
+                                                     const std::string& relative,
+                                                     const std::string& name) const {
+    return removeMatchingEntries(anchor, relative, containsSelector(name));
 }

@@ -17,6 +17,18 @@
 // link itself, and walks open every folder relative to its parent without following links, so
 // nothing outside the folder an operation was given is ever measured or removed. A folder
 // that is itself a link is not cleaned (0). Operations given empty text do nothing.
+//
+// Removals resolve their path from an anchor: the deepest granted folder (once grants are
+// enforced) or the home folder that holds the path, else the root. Below the anchor every step
+// is opened without following a link, so a folder swapped for a link while an operation runs
+// makes it fail, never reach outside. The overloads taking an open folder anchor there.
+//
+// Walks hold a bounded number of descriptors at any depth and visit each entry once; every
+// entry is counted once, whether or not it could be removed.
+namespace platform {
+class OpenFolder;
+}
+
 class DVDiskUtility {
 public:
     static DVDiskUtility& shared();
@@ -46,6 +58,8 @@ public:
     // The sum of the size attributes of every entry anywhere below the folder (not the folder's
     // own); 0 when the folder cannot be listed or is a link.
     std::int64_t directorySize(const std::string& path) const;
+    std::int64_t directorySize(const platform::OpenFolder& anchor,
+                               const std::string& relative) const;
     // True only when the path exists and is a folder (a link to a folder counts).
     bool isDirectory(const std::string& path) const;
     // True only for a folder that is not a link.
@@ -56,17 +70,29 @@ public:
 
     // Removes the file, link or folder with everything in it; failures are ignored.
     void deleteItem(const std::string& path) const;
+    void deleteItem(const platform::OpenFolder& anchor, const std::string& relative) const;
     // Measures and removes everything below the folder, keeping the folder itself.
     std::uint64_t deleteContentsOfFolder(const std::string& folder) const;
+    std::uint64_t deleteContentsOfFolder(const platform::OpenFolder& anchor,
+                                         const std::string& relative) const;
     // Measures and removes the entries anywhere below the folder whose extension is listed
     // (exact, case-sensitive).
     std::uint64_t deleteFilesWithExtensions(const std::string& folder,
                                             const std::vector<std::string>& extensions) const;
+    std::uint64_t deleteFilesWithExtensions(const platform::OpenFolder& anchor,
+                                            const std::string& relative,
+                                            const std::vector<std::string>& extensions) const;
     // Measures and removes the direct entries whose name starts with the text, ignoring case;
     // stops at the first entry that cannot be removed (counted).
     std::uint64_t deleteEntriesWithPrefix(const std::string& folder, const std::string& name) const;
+    std::uint64_t deleteEntriesWithPrefix(const platform::OpenFolder& anchor,
+                                          const std::string& relative,
+                                          const std::string& name) const;
     // The same for names containing the text.
     std::uint64_t deleteEntriesContaining(const std::string& folder, const std::string& name) const;
+    std::uint64_t deleteEntriesContaining(const platform::OpenFolder& anchor,
+                                          const std::string& relative,
+                                          const std::string& name) const;
 
     // ---- Application bundles
     // The bundle identifier of the application so named (a name or a bundle path).

@@ -4,6 +4,8 @@
 #include "cleanup/DVDiskAccess.h"
 #include "cleanup/DVDiskUtility.h"
 #include "cleanup/DVFreeDiskSpace.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
 #include "ui/DVDialog.h"
 
 #include <map>
@@ -198,4 +200,6 @@ void AppDelegate::performPrivacyCleanup(
     DVDialog::shared().showAlert("", "OK", successMessage, successInformative);
 }
 
-void AppDelegate::clearSystemClipboard() {}
+void AppDelegate::clearSystemClipboard() {
+    platform::Platform::current().pasteboard->clearContents();
+}

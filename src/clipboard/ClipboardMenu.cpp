@@ -119,10 +119,6 @@ void AppDelegate::clipboardApplicationClicked(platform::MenuItem& sender) {
     }
 }
 
-void AppDelegate::reloadApps(platform::MenuItem&) {
-    DVApplications::shared().reloadApplications();
-}
-
 std::string AppDelegate::historyRowTitle(const std::string& entry) {
     std::string flat = entry;
     for (char& c : flat)

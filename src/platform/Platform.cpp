@@ -37,6 +37,7 @@ void fillEmptySlots(Platform& p) {
     fill<PowerAssertions, null::NullPowerAssertions>(p.powerAssertions);
     fill<FolderGrants, null::NullFolderGrants>(p.folderGrants);
     fill<MountedVolumes, null::NullMountedVolumes>(p.mountedVolumes);
+    fill<Trash, null::NullTrash>(p.trash);
     fill<LoginItems, null::NullLoginItems>(p.loginItems);
     fill<UserNotifications, null::NullUserNotifications>(p.userNotifications);
     fill<Pasteboard, null::NullPasteboard>(p.pasteboard);

@@ -26,6 +26,7 @@ class PointerMonitor;
 class PowerAssertions;
 class FolderGrants;
 class MountedVolumes;
+class Trash;
 class LoginItems;
 class UserNotifications;
 class Pasteboard;
@@ -56,6 +57,7 @@ struct Platform {
     std::shared_ptr<PowerAssertions> powerAssertions;
     std::shared_ptr<FolderGrants> folderGrants;
     std::shared_ptr<MountedVolumes> mountedVolumes;
+    std::shared_ptr<Trash> trash;
     std::shared_ptr<LoginItems> loginItems;
     std::shared_ptr<UserNotifications> userNotifications;
     std::shared_ptr<Pasteboard> pasteboard;
@@ -64,6 +66,8 @@ struct Platform {
     SystemLayout locations;
     // The program's own bundle identifier.
     std::string bundleIdentifier = "com.drevalo.Tolvane";
+    // The program's own name, under which it would appear among the applications.
+    std::string bundleName = "Tolvane";
 
     // The installed platform; before any install, one of do-nothing backends. Installing
     // replaces the previous one, and gives any slot left empty its do-nothing backend.

@@ -22,6 +22,7 @@ public:
 };
 
 // Work queued to run later on the main thread, after the current event has been handled.
+// async may be called from any thread (a background task posts its result with it).
 class MainQueue {
 public:
     virtual ~MainQueue() = default;

@@ -2,6 +2,9 @@
 
 #include "platform/TextCase.h"
 
+#include <cctype>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -61,6 +64,67 @@ std::optional<Url> Url::fromString(const std::string& text) {
     }
     bool isDirectory = path.size() > 1 && path.back() == '/';
     return fileURLWithPath(std::move(path), isDirectory);
+}
+
+namespace {
+
+bool hasScheme(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 ||
+        !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return text.find_first_of("/?#") > colon;
+}
+
+// Removes "." and ".." segments from an absolute path; ".." never climbs above the root.
+std::string withoutDotSegments(const std::string& path) {
+    std::vector<std::string> kept;
+    std::size_t start = 1;
+    bool trailing = false;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string segment = path.substr(start, end - start);
+        trailing = end == path.size() && (segment == "." || segment == "..");
+        if (segment == "..") {
+            if (!kept.empty())
+                kept.pop_back();
+        } else if (segment != ".") {
+            kept.push_back(std::move(segment));
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto& segment : kept)
+        out += "/" + segment;
+    if (out.empty() || trailing)
+        out += "/";
+    return out;
+}
+
+} // namespace
+
+std::optional<Url> Url::fromString(const std::string& text, const Url& base) {
+    if (hasScheme(text))
+        return fromString(text);
+    if (base.isEmpty())
+        return std::nullopt;
+    std::string reference = text.substr(0, text.find_first_of("?#"));
+    if (reference.starts_with("//"))
+        return fromString("file:" + reference);
+    const std::string basePath = base.absoluteString().substr(std::string("file://").size());
+    if (reference.empty())
+        return fromString("file://" + basePath);
+    std::string merged = reference.front() == '/'
+                             ? reference
+                             : basePath.substr(0, basePath.rfind('/') + 1) + reference;
+    return fromString("file://" + withoutDotSegments(merged));
 }
 
 std::string Url::absoluteString() const {

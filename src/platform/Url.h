@@ -13,6 +13,9 @@ public:
     static Url fileURLWithPath(std::string path, bool isDirectory = false);
     // Parses "file:///..." (percent-encoded, a trailing "/" marks a folder). Absent otherwise.
     static std::optional<Url> fromString(const std::string& text);
+    // The same for a reference relative to base ("../b/", "c.txt", "/d"), resolved the standard
+    // way; a reference with a scheme of its own ignores the base.
+    static std::optional<Url> fromString(const std::string& text, const Url& base);
 
     // The path without a trailing "/" (except for the root itself).
     const std::string& path() const { return path_; }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,29 +157,56 @@ void UserDefaults::load() {
 }
 
 void UserDefaults::write() {
-    lastWriteSucceeded_ = false;
-    if (filePath_.empty())
-        return;
-    std::optional<Bytes> bytes = plist::encodeBinary(PlistValue(values_));
-    if (!bytes)
-        return;
-    const std::string folder = folderOf(filePath_);
-    if (!makeFolders(folder))
-        return;
-    std::string temporary = folder + "/" + temporaryPrefix(filePath_) + "XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC); // created with mode 0600
-    if (fd < 0)
-        return;
-    bool ok = writeAll(fd, *bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), filePath_.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
+    int error = 0;
+    lastWriteSucceeded_ = writeFile(error);
+    if (lastWriteSucceeded_) {
+        reportedCauses_.clear();
         return;
     }
+    if (filePath_.empty() || !reportedCauses_.insert(error).second || !observer_)
+        return;
+    observer_(SaveFailure{error,
+                          error ? std::string(std::strerror(error))
+                                : std::string("The settings are too large to be stored."),
+                          filePath_});
+}
+
+bool UserDefaults::writeFile(int& error) {
+    error = 0;
+    if (filePath_.empty())
+        return false;
+    std::optional<Bytes> bytes = plist::encodeBinary(PlistValue(values_));
+    if (!bytes)
+        return false;
+    const std::string folder = folderOf(filePath_);
+    errno = 0;
+    if (!makeFolders(folder)) {
+        error = errno ? errno : ENOTDIR;
+        return false;
+    }
+    std::string temporary = folder + "/" + temporaryPrefix(filePath_) + "XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC); // created with mode 0600
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    bool ok = writeAll(fd, *bytes) && fsync(fd) == 0;
+    if (!ok)
+        error = errno;
+    if (close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && std::rename(temporary.c_str(), filePath_.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
     syncFolder(folder);
-    lastWriteSucceeded_ = true;
+    return true;
 }
 
 bool UserDefaults::boolForKey(const std::string& key) const {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace platform {
@@ -16,6 +17,16 @@ class UserDatabase;
 // is renamed aside ("<file>.corrupt-<time>") and the store starts empty. No key is ever removed.
 class UserDefaults {
 public:
+    // Why a write did not reach the disk: the system's reason, or that the settings grew past
+    // what a stored file may hold.
+    struct SaveFailure {
+        int cause = 0; // the error number, or 0 when the settings could not be encoded
+        std::string reason;
+        std::string path;
+    };
+    // Told once per cause, at the first failure of that cause since the last good write.
+    using SaveFailureObserver = std::function<void(const SaveFailure&)>;
+
     explicit UserDefaults(std::string filePath);
     // "$XDG_CONFIG_HOME/com.drevalo.Tolvane.plist", falling back to "$HOME/.config" and then to
     // the user database's home folder; empty when neither names an absolute folder.
@@ -35,14 +46,18 @@ public:
     const std::string& filePath() const { return filePath_; }
     // False when the last write could not reach the disk (the value is still kept in memory).
     bool lastWriteSucceeded() const { return lastWriteSucceeded_; }
+    void setSaveFailureObserver(SaveFailureObserver observer) { observer_ = std::move(observer); }
 
 private:
     void load();
     void write();
+    bool writeFile(int& error);
 
     std::string filePath_;
     PlistDictionary values_;
     bool lastWriteSucceeded_ = true;
+    SaveFailureObserver observer_;
+    std::set<int> reportedCauses_;
 };
 
 } // namespace platform

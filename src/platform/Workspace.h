@@ -51,6 +51,13 @@ public:
 
     virtual bool openURL(const std::string& url) = 0;
     virtual void activateFileViewerSelectingURLs(const std::vector<Url>& urls) = 0;
+    // Starts the application at the path (a bundle, a desktop entry, a program) without files,
+    // detached from this process. False when it could not be started.
+    virtual bool launchApplication(const std::string& path) {
+        return openURL(Url::fileURLWithPath(path).absoluteString());
+    }
+    // Hands the file to the desktop's previewer; false when there is none to take it.
+    virtual bool showPreview(const std::string&) { return false; }
     // The path of the application so named: a bundle path, or a name found in the
     // applications folder. Absent when there is none.
     virtual std::optional<std::string> fullPathForApplication(const std::string& name) const = 0;

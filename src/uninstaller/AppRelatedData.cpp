@@ -1,5 +1,7 @@
 #include "uninstaller/AppRelatedData.h"
 
+#include <vector>
+
 namespace urlcoding {
 
 platform::PlistValue encode(const platform::Url& url) {
@@ -7,13 +9,19 @@ platform::PlistValue encode(const platform::Url& url) {
 }
 
 std::optional<platform::Url> decode(const platform::PlistValue& value) {
-    const platform::PlistValue* relative = value.find("relative");
-    if (!relative || !relative->asString())
-        return std::nullopt;
-    // Only absolute file URLs are ever written; one resting on a base is not ours.
-    if (value.find("base"))
-        return std::nullopt;
-    return platform::Url::fromString(*relative->asString());
+    // A URL relative to a base carries the base as a URL of the same form: resolve from the
+    // innermost base outwards.
+    std::vector<const std::string*> references;
+    for (const platform::PlistValue* url = &value; url; url = url->find("base")) {
+        const platform::PlistValue* relative = url->find("relative");
+        if (!relative || !relative->asString())
+            return std::nullopt;
+        references.push_back(relative->asString());
+    }
+    std::optional<platform::Url> resolved = platform::Url::fromString(*references.back());
+    for (auto it = references.rbegin() + 1; resolved && it != references.rend(); ++it)
+        resolved = platform::Url::fromString(**it, *resolved);
+    return resolved;
 }
 
 } // namespace urlcoding

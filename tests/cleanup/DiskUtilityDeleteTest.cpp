@@ -46,9 +46,9 @@ TEST(DiskUtilityDelete, EntriesThatCannotBeRemovedAreCountedAndTheWalkGoesOn) {
     if (!lockedFile.ok() || !stuckFile.ok())
         GTEST_SKIP() << "this file system cannot mark files immutable";
 
-    // "sub" is measured (30) and partly emptied; as it stays, the walk enters it and measures
-    // the entry that is still there again (10).
-    EXPECT_EQ(DVDiskUtility::shared().deleteContentsOfFolder(t / "c"), 100u + 7 + 30 + 10 + 1);
+    // "sub" is measured (30) and emptied as far as it goes; what stays in it is not counted a
+    // second time.
+    EXPECT_EQ(DVDiskUtility::shared().deleteContentsOfFolder(t / "c"), 100u + 7 + 30 + 1);
     EXPECT_EQ(sorted(listingOrder(t / "c")), (std::vector<std::string>{"locked", "sub"}));
     EXPECT_EQ(listingOrder(t / "c/sub"), std::vector<std::string>{"stuck"});
 }

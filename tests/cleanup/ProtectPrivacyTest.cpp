@@ -1,5 +1,6 @@
 #include "cleanup/CleanupFixture.h"
 #include "cleanup/DVShellUtility.h"
+#include "platform/qt/QtPasteboard.h"
 #include "platform/testing/ScriptedWorkspace.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,14 @@ TEST_F(ProtectPrivacy, TheClipboardRowNeedsNoGrantAndNoConfirmation) {
     EXPECT_TRUE(t.modal.openPanels.empty());
     EXPECT_EQ(alertTexts(),
               (std::vector<std::string>{"Cleanup successful / Your system is safer now!"}));
+    // On this desktop the clipboard itself is emptied.
+    auto pasteboard = std::make_shared<platform::qtbackend::QtPasteboard>();
+    t.platform->pasteboard = pasteboard;
+    pasteboard->setString("a secret I copied");
+    useFreedesktopLayout();
+    choose("Protect Privacy", "Clipboard");
+    EXPECT_FALSE(pasteboard->string().value_or("").size());
+    EXPECT_TRUE(t.modal.openPanels.empty());
 }
 
 TEST_F(ProtectPrivacy, ACancelledPanelEndsTheFlowBeforeTheConfirmation) {

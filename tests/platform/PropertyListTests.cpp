@@ -100,7 +100,6 @@ TEST(PropertyList, ValuesRoundTripExactly) {
 
 TEST(PropertyList, DatesKeepSubSecondsAndSidesOfTheReferenceDate) {
     // The binary form keeps microseconds, also before 2001 where the stored count is negative.
-    // (libplist reads the last second before 2001 without its sign; nothing stores such dates.)
     for (double t : {0.25, 978307198.5, 978307195.75, 978307200.5, 1700000000.125, -1e9 + 0.5}) {
         SCOPED_TRACE(t);
         auto decoded = plist::decode(*plist::encodeBinary(PlistValue(Date{t})));
@@ -127,7 +126,7 @@ struct TextCase {
     std::string stored;
 };
 
-// Text that is not well-formed UTF-8 (or holds NUL, which libplist cannot keep) is stored with
+// Text that is not well-formed UTF-8 (or holds NUL, which the XML form cannot carry) is stored with
 // U+FFFD for each offending byte; nothing after it is lost, in values and in keys.
 TEST(PropertyList, MalformedTextKeepsEverythingAroundTheBadBytes) {
     const std::string fffd = "\xEF\xBF\xBD";

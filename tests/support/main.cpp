@@ -1,3 +1,6 @@
+#include "platform/PropertyListXml.h"
+#include "platform/qt/QtPropertyListXml.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::plist::installXmlReader(&platform::qtbackend::decodeXmlPropertyList);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

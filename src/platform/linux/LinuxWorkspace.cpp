@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/DesktopEntry.h"
+#include "platform/ExecLine.h"
 #include "platform/Platform.h"
 #include "platform/UserDatabase.h"
 #include "platform/WindowServer.h"
@@ -10,15 +12,18 @@
 #include "platform/linux/ProcessTable.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QProcess>
 #include <QStringList>
 #include <QThread>
 #include <QUrl>
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::linuxbackend {
@@ -308,6 +313,48 @@ void LinuxWorkspace::activateFileViewerSelectingURLs(const std::vector<Url>& url
             openParentFolders(urls);
         watcher->deleteLater();
     });
+}
+
+bool LinuxWorkspace::launchApplication(const std::string& path) {
+    if (path.empty() || path.front() != '/')
+        return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if (path.ends_with(".desktop") && S_ISREG(st.st_mode)) {
+        const auto entry = DesktopEntry::read(path);
+        if (!entry)
+            return false;
+        const auto arguments = launchArguments(*entry, path);
+        if (!arguments)
+            return false;
+        QStringList rest;
+        for (std::size_t i = 1; i < arguments->size(); ++i)
+            rest << QString::fromStdString((*arguments)[i]);
+        QString folder = QString::fromStdString(entry->string("Path").value_or(""));
+        if (folder.isEmpty())
+            folder = QString::fromStdString(homeInUse());
+        return QProcess::startDetached(QString::fromStdString(arguments->front()), rest, folder);
+    }
+    if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0)
+        return QProcess::startDetached(QString::fromStdString(path), {},
+                                       QString::fromStdString(homeInUse()));
+    return openURL(Url::fileURLWithPath(path, S_ISDIR(st.st_mode)).absoluteString());
+}
+
+bool LinuxWorkspace::showPreview(const std::string& path) {
+    QDBusConnection bus = buses_.session ? buses_.session() : QDBusConnection("");
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString previewer = QStringLiteral("org.gnome.NautilusPreviewer");
+    if (!bus.interface()->isServiceRegistered(previewer).value())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(previewer, "/org/gnome/NautilusPreviewer",
+                                                       previewer, "ShowFile");
+    call << QString::fromUtf8(QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded()) << 0
+         << false;
+    bus.asyncCall(call);
+    return true;
 }
 
 std::optional<std::string> LinuxWorkspace::fullPathForApplication(const std::string& name) const {

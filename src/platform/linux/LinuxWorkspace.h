@@ -67,6 +67,12 @@ public:
 
     bool openURL(const std::string& url) override;
     void activateFileViewerSelectingURLs(const std::vector<Url>& urls) override;
+    // A desktop entry starts its Exec (field codes expanded) detached, in the entry's Path when
+    // it names one; a program file starts as it is; anything else is opened with its handler.
+    bool launchApplication(const std::string& path) override;
+    // The previewer of the desktop on the session bus (org.gnome.NautilusPreviewer), when one
+    // is there.
+    bool showPreview(const std::string& path) override;
     std::optional<std::string> fullPathForApplication(const std::string& name) const override;
 
     ObserverId addWillSleepObserver(std::function<void()> handler) override;

@@ -12,6 +12,7 @@
 #include "platform/Screens.h"
 #include "platform/StatusItem.h"
 #include "platform/Timers.h"
+#include "platform/Trash.h"
 #include "platform/UserDatabase.h"
 #include "platform/UserNotifications.h"
 #include "platform/Window.h"
@@ -175,6 +176,12 @@ public:
 class NullMountedVolumes : public MountedVolumes {
 public:
     std::vector<std::string> mountPoints() const override { return {}; }
+};
+
+// There is no Trash: nothing is moved, every move fails.
+class NullTrash : public Trash {
+public:
+    bool trashItem(const std::string&) override { return false; }
 };
 
 // No login-item service: nothing is registered, nothing starts at login.

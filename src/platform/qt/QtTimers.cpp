@@ -1,10 +1,16 @@
 #include "platform/qt/QtTimers.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
 
 namespace platform::qtbackend {
 
@@ -83,8 +89,54 @@ std::size_t QtTimers::liveTimerCount() const {
     return registry_->live.size();
 }
 
+struct QtMainQueue::Inbox {
+    std::thread::id mainThread = std::this_thread::get_id();
+    int wakeup = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::mutex lock;
+    std::deque<std::function<void()>> work;
+
+    ~Inbox() {
+        notifier.reset();
+        if (wakeup >= 0)
+            ::close(wakeup);
+    }
+    void drain() {
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto n = ::read(wakeup, &count, sizeof count);
+        std::deque<std::function<void()>> ready;
+        {
+            std::lock_guard guard(lock);
+            ready.swap(work);
+        }
+        for (auto& item : ready)
+            if (item)
+                item();
+    }
+};
+
+QtMainQueue::QtMainQueue() : inbox_(std::make_shared<Inbox>()) {
+    if (inbox_->wakeup >= 0) {
+        inbox_->notifier = std::make_unique<QSocketNotifier>(inbox_->wakeup, QSocketNotifier::Read);
+        Inbox* inbox = inbox_.get();
+        QObject::connect(inbox_->notifier.get(), &QSocketNotifier::activated,
+                         [inbox] { inbox->drain(); });
+    }
+}
+
+QtMainQueue::~QtMainQueue() = default;
+
 void QtMainQueue::async(std::function<void()> work) {
-    QTimer::singleShot(0, QCoreApplication::instance(), std::move(work));
+    if (std::this_thread::get_id() == inbox_->mainThread || inbox_->wakeup < 0) {
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(work));
+        return;
+    }
+    {
+        std::lock_guard guard(inbox_->lock);
+        inbox_->work.push_back(std::move(work));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(inbox_->wakeup, &one, sizeof one);
 }
 
 void QtMainQueue::asyncAfter(double seconds, std::function<void()> work) {

@@ -24,11 +24,22 @@ private:
     std::shared_ptr<Registry> registry_;
 };
 
-// Work for later on the main thread, through Qt's event queue.
+// Work for later on the main thread, through Qt's event queue. Made on the main thread; work
+// handed in from another thread goes through an inbox of our own that wakes the main thread by
+// a file descriptor, so no Qt object is touched off the main thread.
 class QtMainQueue : public MainQueue {
 public:
+    QtMainQueue();
+    ~QtMainQueue() override;
+    QtMainQueue(const QtMainQueue&) = delete;
+    QtMainQueue& operator=(const QtMainQueue&) = delete;
     void async(std::function<void()> work) override;
     void asyncAfter(double seconds, std::function<void()> work) override;
+
+    struct Inbox;
+
+private:
+    std::shared_ptr<Inbox> inbox_;
 };
 
 } // namespace platform::qtbackend

@@ -1,0 +1,168 @@
+#include "app/AppDelegate.h"
+
+#include "cleanup/DVDiskAccess.h"
+#include "cleanup/DVDiskUtility.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
+#include "ui/DVDialog.h"
+#include "uninstaller/DVApplications.h"
+#include "uninstaller/DVUninstaller.h"
+#include "uninstaller/UninstallerWindow.h"
+
+#include <algorithm>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kPanelTitle = "Select Folder";
+constexpr const char* kEnableNote =
+    ".\n(The Open button will be enabled when you have selected the correct folder.)";
+
+const RefusalAlert& grantRefusal() {
+    static const RefusalAlert refusal{"Cleanup failed",
+                                      "Please grant access for the uninstaller to work", "OK", ""};
+    return refusal;
+}
+
+// Follows links, as the check whether an application is still there does.
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+void showAppMissing() {
+    if (DVDialog::shared().showAlert("Cancel", "Reload Apps", "App Missing",
+                                     "Please refresh by clicking Reload Apps"))
+        DVApplications::shared().reloadApplications();
+}
+
+platform::MenuItem rowWithToolTip(const std::string& title, const std::string& action,
+                                  const std::string& path) {
+    platform::MenuItem item(title, action, "");
+    item.toolTip = path;
+    return item;
+}
+
+} // namespace
+
+void AppDelegate::buildUninstallMenu() {
+    platform::MenuItem top("Uninstall Applications", "", "");
+    auto submenu = std::make_shared<platform::Menu>("Uninstall Applications");
+    auto history = std::make_shared<platform::Menu>("Uninstallation History");
+
+    submenu->addItem(platform::MenuItem("Uninstallation History", "", ""));
+    submenu->addItem(platform::MenuItem::separatorItem());
+    submenu->addItem(platform::MenuItem("Reload Apps", "reloadApps:", ""));
+    submenu->addItem(platform::MenuItem::separatorItem());
+
+    uninstallerModel.copyCatalogueApplications();
+    uninstallerModel.loadUninstalledApps();
+
+    const std::string& ownName = platform::Platform::current().bundleName;
+    for (const auto& url : uninstallerModel.applicationsSorted) {
+        if (std::find(systemApps.begin(), systemApps.end(), url.path()) != systemApps.end())
+            continue;
+        const std::string name = DVApplications::applicationDisplayName(url);
+        if (!ownName.empty() && name == ownName)
+            continue;
+        platform::MenuItem row(name, "", "");
+        row.submenu = std::make_shared<platform::Menu>(name);
+        row.submenu->addItem(rowWithToolTip("Open", "openApp:", url.path()));
+        row.submenu->addItem(rowWithToolTip("Uninstall", "uninstallApp:", url.path()));
+        submenu->addItem(std::move(row));
+    }
+
+    for (const auto& record : uninstallerModel.uninstalledApps) {
+        if (!record || !record->appName)
+            continue;
+        history->addItem(rowWithToolTip(DVApplications::applicationDisplayName(*record->appName),
+                                        "showUninstalledApp:", record->appName->path()));
+    }
+    submenu->itemAtIndex(0).submenu = history;
+
+    top.submenu = submenu;
+    mainMenu->addItem(std::move(top));
+}
+
+void AppDelegate::openApp(platform::MenuItem& sender) {
+    const std::string path = sender.toolTip;
+    if (path.empty())
+        return;
+    if (fileExists(path))
+        platform::Platform::current().workspace->launchApplication(path);
+    else
+        showAppMissing();
+}
+
+void AppDelegate::uninstallApp(platform::MenuItem& sender) {
+    const std::string path = sender.toolTip;
+    if (path.empty())
+        return;
+    if (!fileExists(path)) {
+        showAppMissing();
+        return;
+    }
+    if (auto identifier = DVApplications::bundleIdentifierForApplication(path);
+        identifier && isApplicationRunning(*identifier)) {
+        const std::string name = uninstallerwindow::applicationFileName(path, false);
+        DVDialog::shared().showAlert("", "OK", name + " is Running",
+                                     "Please quit " + name + " and try again.");
+        return;
+    }
+    const auto appURL = platform::Url::fileURLWithPath(path);
+    for (auto* controller : UninstallerRegistries::shared().openUninstallWindows) {
+        if (uninstallerWindowAppPath(controller) == appURL) {
+            bringUninstallerWindowToFront(controller);
+            return;
+        }
+    }
+
+    DVDiskAccess access;
+    access.loadBookmarks();
+    const std::string home = DVDiskUtility::shared().realHomeFolder();
+    if (!access.homeFolderBookmarked &&
+        !access.requestHomeFolderAccess(kPanelTitle,
+                                        "Click Open to select the home folder: \"" +
+                                            platform::lastPathComponent(home) + "\"" + kEnableNote,
+                                        grantRefusal()))
+        return;
+    const std::string applications = DVDiskAccess::applicationsFolderURL().lastPathComponent();
+    if (!access.appFolderBookmarked &&
+        !access.requestApplicationsFolderAccess(kPanelTitle,
+                                                "Click Open to select the applications folder: \"" +
+                                                    applications + "\"" + kEnableNote,
+                                                grantRefusal()))
+        return;
+    const std::string systemFolder = platform::Platform::current().locations.privateVar.path;
+    if (!access.privateVarFolderBookmarked &&
+        !access.requestPrivateVarFolderAccess(kPanelTitle,
+                                              "Click Open to select the systems folder: \"" +
+                                                  systemFolder + "\"" + kEnableNote,
+                                              grantRefusal()))
+        return;
+
+    openUninstallerWindow(appURL, false, false,
+                          "Uninstall " + uninstallerwindow::applicationFileName(path, true));
+}
+
+void AppDelegate::showUninstalledApp(platform::MenuItem& sender) {
+    const std::string path = sender.toolTip;
+    if (path.empty())
+        return;
+    const auto appURL = platform::Url::fileURLWithPath(path);
+    for (auto* controller : UninstallerRegistries::shared().openHistoryWindows) {
+        if (uninstallerWindowAppPath(controller) == appURL) {
+            bringUninstallerWindowToFront(controller);
+            return;
+        }
+    }
+    openUninstallerWindow(appURL, true, true,
+                          uninstallerwindow::applicationFileName(path, true) +
+                              " [Uninstallation History]");
+}
+
+// Also the "Reload Apps" row of the clipboard's blacklist.
+void AppDelegate::reloadApps(platform::MenuItem&) {
+    DVApplications::shared().reloadApplications();
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "platform/Platform.h"
+#include "platform/linux/FreedesktopTrash.h"
+#include "platform/qt/QtTimers.h"
+#include "support/FileTestHelpers.h"
+#include "support/TestPlatform.h"
+#include "uninstaller/DVUninstallerViewController.h"
+#include "uninstaller/UninstallerWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Sets an environment variable while it lives, then puts the old value back.
+class EnvironmentValue {
+public:
+    EnvironmentValue(std::string name, const std::string& value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str()))
+            old_ = old;
+        setenv(name_.c_str(), value.c_str(), 1);
+    }
+    ~EnvironmentValue() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A machine for the uninstaller: a temporary home that is also the process's home (so the real
+// Trash backend files into <home>/.local/share/Trash), the main queue of Qt's event loop (the
+// search posts its result there), an application delegate, and the bundle PaintPro.app with
+// three related items: a folder, a file and a link.
+struct UninstallerFixture {
+    testing_support::TestPlatform env;
+    EnvironmentValue homeVar{"HOME", env.home};
+    EnvironmentValue dataVar{"XDG_DATA_HOME", env.home + "/.local/share"};
+    std::unique_ptr<AppDelegate> delegate;
+    std::string bundle, supportFolder, preferencesFile, cacheLink;
+
+    explicit UninstallerFixture(bool withApplication = true) {
+        env.platform->trash = std::make_shared<platform::linuxbackend::FreedesktopTrash>();
+        env.platform->mainQueue = std::make_shared<platform::qtbackend::QtMainQueue>();
+        if (withApplication)
+            writeApplication();
+        delegate = std::make_unique<AppDelegate>();
+    }
+
+    ~UninstallerFixture() {
+        closeAllWindows();
+        // No search may outlive the platform it reads.
+        uninstallerwindow::waitForBackgroundWork();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void writeApplication() {
+        bundle = writeBundle(env.dir, "Applications/PaintPro.app",
+                             {{"CFBundleName", "PaintPro"},
+                              {"CFBundleExecutable", "PaintPro"},
+                              {"CFBundleIdentifier", "com.acme.PaintPro"}});
+        env.dir.writeFileOfSize("Applications/PaintPro.app/Contents/MacOS/PaintPro", 5000);
+        supportFolder = env.dir.makeDir("home/Library/Application Support/PaintPro");
+        env.dir.writeFileOfSize("home/Library/Application Support/PaintPro/brushes.db", 2500);
+        env.dir.writeFileOfSize("home/Library/Application Support/PaintPro/a/b.txt", 700);
+        preferencesFile =
+            env.dir.writeFileOfSize("home/Library/Preferences/com.acme.PaintPro.plist", 1200);
+        env.dir.writeFile("home/Documents/kept.txt", "the link's target stays");
+        cacheLink = env.dir.makeSymlink("home/Library/Caches/com.acme.PaintPro",
+                                        env.home + "/Documents/kept.txt");
+    }
+
+    static void closeAllWindows() {
+        auto& registries = UninstallerRegistries::shared();
+        std::vector<QPointer<DVUninstallerViewController>> open;
+        for (auto* c : registries.openUninstallWindows)
+            open.emplace_back(c);
+        for (auto* c : registries.openHistoryWindows)
+            open.emplace_back(c);
+        for (auto& c : open)
+            if (c)
+                c->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static bool searchFinished(DVUninstallerViewController* c) {
+        return c && c->spinner->isHidden() && !c->tableView->isHidden();
+    }
+
+    // Opens the window for a new uninstallation and waits until its table is shown.
+    DVUninstallerViewController* openAndWait(const std::string& path) {
+        auto* c = openUninstallerWindow(platform::Url::fileURLWithPath(path), false, false,
+                                        "Uninstall " + platform::lastPathComponent(path));
+        QPointer<DVUninstallerViewController> guard(c);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || searchFinished(guard); }, 60000));
+        return guard;
+    }
+
+    std::string trashFiles() const { return env.home + "/.local/share/Trash/files"; }
+    std::string trashInfo() const { return env.home + "/.local/share/Trash/info"; }
+};
+
+// The label text or tick state of a cell, as the user sees it.
+inline std::string cellText(DVUninstallerViewController* c, int row, const char* identifier) {
+    auto* label = qobject_cast<QLabel*>(c->cellControl(row, identifier));
+    // The folder column may shorten its text to fit; its whole text is kept with it.
+    if (label && label->property("folderText").isValid())
+        return label->property("folderText").toString().toStdString();
+    return label ? label->text().toStdString() : std::string("<no label>");
+}
+
+inline QCheckBox* tickBox(DVUninstallerViewController* c, int row) {
+    return qobject_cast<QCheckBox*>(c->cellControl(row, "CheckboxID"));
+}
+
+// The row showing the item at this path, or -1.
+inline int rowOfPath(DVUninstallerViewController* c, const std::string& path) {
+    for (int row = 0; row < c->numberOfRowsInTableView(); ++row) {
+        const auto& item = c->uninstalledApp->appRelatedData[static_cast<std::size_t>(row)];
+        if (item->filePath && item->filePath->path() == path)
+            return row;
+    }
+    return -1;
+}
+
+// The keys of a .trashinfo file, or empty when it is not one.
+inline std::map<std::string, std::string> readTrashInfo(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::map<std::string, std::string> keys;
+    if (!std::getline(in, line) || line != "[Trash Info]")
+        return keys;
+    while (std::getline(in, line)) {
+        auto eq = line.find('=');
+        if (eq != std::string::npos)
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+inline std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
