@@ -3,6 +3,7 @@
 #include "platform/DirectoryListing.h"
 #include "platform/FolderGrants.h"
 #include "platform/OpenFolder.h"
+#include "platform/PathText.h"
 #include "platform/Platform.h"
 #include "platform/SharedInstance.h"
 #include "platform/TextCase.h"
@@ -49,12 +50,7 @@ bool isGranted(const std::string& path) {
 }
 
 // "a/b//" names "a/b": a trailing "/" would make the system follow a link there.
-std::string withoutTrailingSlashes(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    return p;
-}
+using platform::withoutTrailingSlashes;
 
 bool isFileSystemRoot(const struct stat& st) {
     struct stat root;

@@ -1,4 +1,5 @@
 #include "platform/ApplicationEntries.h"
+#include "platform/PathText.h"
 
 #include "platform/DesktopEntry.h"
 #include "platform/DirectoryListing.h"
@@ -90,16 +91,6 @@ bool isRegularFile(const std::string& path, bool followLinks) {
     struct stat st;
     int result = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     return result == 0 && S_ISREG(st.st_mode);
-}
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-bool isUsableHome(const std::string& home) {
-    return !home.empty() && home.front() == '/' && withoutTrailingSlashes(home) != "/";
 }
 
 // The desktop-file id of an entry path: relative to the applications folder holding it.

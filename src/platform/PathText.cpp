@@ -37,6 +37,16 @@ std::string resolvingSymlinksInPath(const std::string& path) {
     return standardizedPath(resolved ? std::string(resolved.get()) : path);
 }
 
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool isUsableHome(const std::string& home) {
+    return !home.empty() && home.front() == '/' && withoutTrailingSlashes(home) != "/";
+}
+
 bool isPathInside(const std::string& path, const std::string& root) {
     if (root.empty() || path.empty())
         return false;

@@ -1,4 +1,5 @@
 #include "platform/SystemLayout.h"
+#include "platform/PathText.h"
 
 #include "platform/PlainFile.h"
 
@@ -95,16 +96,6 @@ std::vector<RelatedSearchRow> SystemLayout::freedesktopRelatedSearch() {
 }
 
 namespace {
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-bool isUsableHome(const std::string& home) {
-    return !home.empty() && home.front() == '/' && withoutTrailingSlashes(home) != "/";
-}
 
 // "$HOME/Downloads" or "/abs/path" from user-dirs.dirs; other forms are not the file's.
 std::string userDirectory(const std::string& configHome, const std::string& home,

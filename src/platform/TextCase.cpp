@@ -8,13 +8,6 @@ namespace platform {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
 std::string asciiLowered(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -10,6 +10,14 @@ namespace platform {
 // them are still lowered.
 std::string lowercased(std::string_view utf8);
 
+// True when every byte is below 0x80.
+constexpr bool isAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
 // The value of a hexadecimal digit, or -1 when c is none.
 constexpr int hexDigitValue(char c) {
     if (c >= '0' && c <= '9')

@@ -1,5 +1,7 @@
 #include "platform/UnicodeText.h"
 
+#include "platform/TextCase.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -12,13 +14,6 @@
 namespace platform {
 
 namespace {
-
-bool isAscii(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
 
 bool isSeparator(UChar32 c) {
     if ((c >= 0x09 && c <= 0x0D) || c == 0x85)
