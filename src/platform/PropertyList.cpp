@@ -3,6 +3,7 @@
 #include "platform/PlainFile.h"
 #include "platform/PropertyListText.h"
 #include "platform/PropertyListXml.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <bit>
@@ -767,21 +768,7 @@ private:
         out.reserve(h.count);
         const char* replacement = "\xEF\xBF\xBD";
         auto append = [&out](char32_t c) {
-            if (c < 0x80) {
-                out.push_back(static_cast<char>(c));
-            } else if (c < 0x800) {
-                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else if (c < 0x10000) {
-                out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else {
-                out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            }
+            appendUtf8(out, c);
         };
         for (std::uint64_t i = 0; i < h.count; ++i) {
             auto unit = static_cast<char32_t>(bigEndian(h.start + 2 * i, 2));

@@ -18,6 +18,9 @@ constexpr bool isAscii(std::string_view text) {
     return true;
 }
 
+// Appends the UTF-8 form of a code point; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void appendUtf8(std::string& out, char32_t c);
+
 // The value of a hexadecimal digit, or -1 when c is none.
 constexpr int hexDigitValue(char c) {
     if (c >= '0' && c <= '9')
