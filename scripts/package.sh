@@ -31,8 +31,13 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 0
 fi
 if dpkg-query -W -f='${Status}' tolvane 2>/dev/null | grep -q "install ok installed"; then
-    echo "a tolvane package is installed on this machine already: remove it first (apt-get remove tolvane)" >&2
-    exit 1
+    # On a developer's machine it may be the user's own copy: leave it. A CI machine only ever
+    # has one left over from an interrupted run.
+    if [ "$CI" != "true" ]; then
+        echo "a tolvane package is installed on this machine already: remove it first (apt-get remove tolvane)" >&2
+        exit 1
+    fi
+    quietly env DEBIAN_FRONTEND=noninteractive apt-get remove -y tolvane
 fi
 trap 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tolvane >/dev/null 2>&1 || true; rm -rf "$contents"' EXIT
 quietly env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb"
