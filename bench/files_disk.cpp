@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -109,6 +110,21 @@ long countEntries(const std::string& root) {
     return n - 1;
 }
 
+// One round of a side-by-side comparison: each side removes its own fresh copy, the order
+// alternating by round so that neither always runs on a warmer cache.
+void sideBySide(int round, const std::function<void()>& ours, const std::function<void()>& theirs) {
+    if (round % 2 == 0) {
+        ours();
+        run({"sync"});
+        theirs();
+    } else {
+        theirs();
+        run({"sync"});
+        ours();
+    }
+    run({"sync"});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -189,16 +205,7 @@ int main(int argc, char** argv) {
             cleanRm.push_back(timed({"rm", "-rf", b}));
             std::fprintf(stderr, "  clean run %d: rm   %.3f s\n", i, cleanRm.back());
         };
-        if (i % 2 == 0) {
-            clean();
-            run({"sync"});
-            remove();
-        } else {
-            remove();
-            run({"sync"});
-            clean();
-        }
-        run({"sync"});
+        sideBySide(i, clean, remove);
     }
     std::printf(
         "%-24s ours %8.4f s   rm -rf                %8.4f s   ratio %.2f  (target <= 1.20)  "
@@ -231,16 +238,7 @@ int main(int argc, char** argv) {
         auto remove = [&] {
             cachesRm.push_back(timed({"rm", "-rf", b}));
         };
-        if (i % 2 == 0) {
-            clean();
-            run({"sync"});
-            remove();
-        } else {
-            remove();
-            run({"sync"});
-            clean();
-        }
-        run({"sync"});
+        sideBySide(i, clean, remove);
     }
     std::printf(
         "%-24s ours %8.4f s   rm -rf                %8.4f s   ratio %.2f  (target <= 1.20)\n",
