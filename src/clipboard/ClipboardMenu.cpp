@@ -44,7 +44,7 @@ void AppDelegate::pollClipboard() {
         return;
     lastChangeCount = count;
 
-    const auto front = platform::Platform::current().workspace->frontmostApplication();
+    const auto front = platform::Platform::current().workspace->frontmostApplicationBundle();
     if (!front)
         return;
     // An application that no desktop entry describes cannot be on the blacklist, so its copies

@@ -35,6 +35,12 @@ public:
     runningApplicationWithProcessIdentifier(pid_t pid) const = 0;
     // The application that owns the active window.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // The same application, told only as far as its process, bundle identifier, bundle URL and
+    // name go (the activation policy reads as Prohibited): what deciding about one copy to the
+    // clipboard needs. Backends answer it without asking the window list or the session bus.
+    virtual std::optional<RunningApplication> frontmostApplicationBundle() const {
+        return frontmostApplication();
+    }
     // Only the activation policy of a running application; absent when none has that pid.
     // Backends answer it without the costlier parts of identifying the application.
     virtual std::optional<ActivationPolicy> activationPolicyOfProcess(pid_t pid) const {

@@ -82,7 +82,10 @@ public:
     Identifier(const WorkspaceBuses& buses, EntryIndexCache& entries)
         : buses_(buses), layout_(layoutInUse()), entriesCache_(entries) {}
 
-    RunningApplication describe(const ProcessRecord& process, const DesktopInfoProvider* provider) {
+    // Without a provider the activation policy is not asked (it stays Prohibited); `askBus`
+    // false leaves out the identifiers only the session bus knows.
+    RunningApplication describe(const ProcessRecord& process, const DesktopInfoProvider* provider,
+                                bool askBus = true) {
         RunningApplication app;
         app.processIdentifier = process.pid;
         // A replaced executable reads "<path> (deleted)".
@@ -97,7 +100,7 @@ public:
         const KnownApplication* known = knownApplicationRunning(layout_, executable);
         if (!app.bundleIdentifier && known)
             app.bundleIdentifier = known->identifier;
-        if (!app.bundleIdentifier) {
+        if (!app.bundleIdentifier && askBus) {
             const auto& names = busNames();
             if (auto found = names.find(process.pid); found != names.end())
                 app.bundleIdentifier = found->second;
@@ -268,6 +271,14 @@ LinuxWorkspace::activationPolicyOfProcess(pid_t pid, const WindowSnapshot& windo
 }
 
 std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() const {
+    return frontmost(true);
+}
+
+std::optional<RunningApplication> LinuxWorkspace::frontmostApplicationBundle() const {
+    return frontmost(false);
+}
+
+std::optional<RunningApplication> LinuxWorkspace::frontmost(bool whole) const {
     if (!provider_)
         return std::nullopt;
     const auto pid = provider_->activeWindowPid();
@@ -277,7 +288,8 @@ std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() const {
     if (!process)
         return std::nullopt;
     Identifier identifier(buses_, *entries_);
-    RunningApplication app = identifier.describe(*process, provider_.get());
+    RunningApplication app =
+        identifier.describe(*process, whole ? provider_.get() : nullptr, whole);
     if (const auto windowClass = provider_->activeWindowClass())
         identifier.describeByWindowClass(*windowClass, app);
     return app;

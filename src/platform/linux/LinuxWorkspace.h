@@ -60,6 +60,8 @@ public:
     std::optional<RunningApplication>
     runningApplicationWithProcessIdentifier(pid_t pid) const override;
     std::optional<RunningApplication> frontmostApplication() const override;
+    // Without the session bus's names and the window list's policies.
+    std::optional<RunningApplication> frontmostApplicationBundle() const override;
     // From /proc and the desktop alone: no bundle is read and the session bus is not asked.
     std::optional<ActivationPolicy> activationPolicyOfProcess(pid_t pid) const override;
     std::optional<ActivationPolicy>
@@ -85,6 +87,7 @@ private:
     struct Observers;
 
     ObserverId addObserver(Event event, std::function<void()> handler);
+    std::optional<RunningApplication> frontmost(bool whole) const;
     void startSleepMonitor();
 
     WorkspaceBuses buses_;

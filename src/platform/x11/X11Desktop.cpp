@@ -23,11 +23,14 @@ bool X11Desktop::isAvailable() const {
 }
 
 std::uint64_t X11Desktop::roundTrips() const {
-    return connection_ ? connection_->roundTrips() : 0;
+    std::lock_guard lock(mutex_);
+    return (connection_ ? connection_->roundTrips() : 0) + (events_ ? events_->roundTrips() : 0);
 }
 
 std::uint64_t X11Desktop::repliesWaited() const {
-    return connection_ ? connection_->repliesWaited() : 0;
+    std::lock_guard lock(mutex_);
+    return (connection_ ? connection_->repliesWaited() : 0) +
+           (events_ ? events_->repliesWaited() : 0);
 }
 
 std::map<pid_t, ActivationPolicy> X11Desktop::readPolicies() const {
@@ -153,41 +156,12 @@ xcb_window_t activeWindowOf(XcbConnection& c) {
     return window;
 }
 
-} // namespace
-
-std::optional<pid_t> X11Desktop::activeWindowPid() const {
-    if (!isAvailable())
-        return std::nullopt;
-    std::lock_guard lock(mutex_);
-    XcbConnection& c = *connection_;
-    const xcb_window_t window = activeWindowOf(c);
-    if (window == XCB_WINDOW_NONE)
-        return std::nullopt;
-    if (auto pid = windowOwnerPid(c, window))
-        return pid;
-    auto netPid = c.wait<xcb_get_property_reply>(c.send(
-        xcb_get_property(c.get(), 0, window, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1)));
-    auto values = propertyValues32(netPid.get());
-    if (!values.empty() && values[0] > 0)
-        return static_cast<pid_t>(values[0]);
-    return std::nullopt;
-}
-
-std::optional<std::string> X11Desktop::activeWindowClass() const {
-    if (!isAvailable())
-        return std::nullopt;
-    std::lock_guard lock(mutex_);
-    XcbConnection& c = *connection_;
-    const xcb_window_t window = activeWindowOf(c);
-    if (window == XCB_WINDOW_NONE)
-        return std::nullopt;
-    // WM_CLASS is "instance\0class\0"; the class names the application.
-    auto reply = c.wait<xcb_get_property_reply>(
-        c.send(xcb_get_property(c.get(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256)));
+// WM_CLASS is "instance\0class\0"; the class names the application.
+std::optional<std::string> windowClassOf(const xcb_get_property_reply_t* reply) {
     if (!reply || reply->format != 8)
         return std::nullopt;
-    const int length = xcb_get_property_value_length(reply.get());
-    const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    const int length = xcb_get_property_value_length(reply);
+    const char* value = static_cast<const char*>(xcb_get_property_value(reply));
     if (length <= 0 || !value)
         return std::nullopt;
     const std::string both(value, static_cast<std::size_t>(length));
@@ -202,6 +176,144 @@ std::optional<std::string> X11Desktop::activeWindowClass() const {
     return windowClass;
 }
 
+// The server knows the connection's pid; _NET_WM_PID is only what the client says.
+std::optional<pid_t> ownerPidOf(std::optional<pid_t> fromServer,
+                                const xcb_get_property_reply_t* netPid) {
+    if (fromServer)
+        return fromServer;
+    auto values = propertyValues32(netPid);
+    if (!values.empty() && values[0] > 0)
+        return static_cast<pid_t>(values[0]);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool X11Desktop::drainEvents() const {
+    if (!events_)
+        return false;
+    XcbConnection& e = *events_;
+    const xcb_atom_t current = e.atom("_NET_CURRENT_DESKTOP");
+    const xcb_atom_t activeAtom = e.atom("_NET_ACTIVE_WINDOW");
+    const xcb_atom_t netPid = e.atom("_NET_WM_PID");
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(e.get())) {
+        switch (event->response_type & 0x7F) {
+        case 0: { // an error: the watched window went before it could be watched
+            auto* error = reinterpret_cast<xcb_generic_error_t*>(event);
+            if (watched_ && error->resource_id == watched_)
+                active_.reset();
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            auto* note = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (note->window == e.root()) {
+                if (note->atom == current)
+                    changed = true;
+                else if (note->atom == activeAtom)
+                    active_.reset();
+            } else if (note->window == watched_ &&
+                       (note->atom == XCB_ATOM_WM_CLASS || note->atom == netPid)) {
+                active_.reset();
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == watched_) {
+                active_.reset();
+                watched_ = XCB_WINDOW_NONE;
+            }
+            break;
+        default:
+            break;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(e.get()))
+        active_.reset();
+    return changed;
+}
+
+std::optional<X11Desktop::ActiveWindow> X11Desktop::readActiveWindow() const {
+    // Owner and class in one round trip.
+    auto describe = [](XcbConnection& c, xcb_window_t window) {
+        ActiveWindow found{window, std::nullopt, std::nullopt};
+        if (!window)
+            return found;
+        auto classCookie = c.send(
+            xcb_get_property(c.get(), 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
+        auto pidCookie = c.send(
+            xcb_get_property(c.get(), 0, window, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1));
+        found.pid = windowOwnerPid(c, window);
+        auto netPid = c.wait<xcb_get_property_reply>(pidCookie);
+        found.pid = ownerPidOf(found.pid, netPid.get());
+        found.windowClass = windowClassOf(c.wait<xcb_get_property_reply>(classCookie).get());
+        return found;
+    };
+    std::optional<ActiveWindow> found;
+    if (events_ && !xcb_connection_has_error(events_->get())) {
+        // Asked on the event connection once it listens to the window, so that a change made
+        // after these answers arrives there as an event after them.
+        XcbConnection& e = *events_;
+        auto active = e.wait<xcb_get_property_reply>(e.send(xcb_get_property(
+            e.get(), 0, e.root(), e.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1)));
+        if (active && active->type == XCB_ATOM_WINDOW) {
+            const auto values = propertyValues32(active.get());
+            const xcb_window_t window = values.empty() ? xcb_window_t(XCB_WINDOW_NONE) : values[0];
+            if (window != watched_) {
+                const uint32_t none = 0;
+                if (watched_)
+                    xcb_change_window_attributes(e.get(), watched_, XCB_CW_EVENT_MASK, &none);
+                const uint32_t mask =
+                    XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                if (window)
+                    xcb_change_window_attributes(e.get(), window, XCB_CW_EVENT_MASK, &mask);
+                watched_ = window;
+            }
+            active_ = describe(e, window);
+            found = active_;
+        }
+    }
+    // Without a window manager's word (or the event connection) nothing tells when the
+    // answer goes stale, so it is not kept.
+    if (!found)
+        found = describe(*connection_, activeWindowOf(*connection_));
+    if (!found->window)
+        return std::nullopt;
+    return found;
+}
+
+std::optional<X11Desktop::ActiveWindow> X11Desktop::activeWindow() const {
+    if (!isAvailable())
+        return std::nullopt;
+    // What the server has already said is heard first, so a kept answer is never stale.
+    if (drainEvents() && !desktopChangeHeard_) {
+        desktopChangeHeard_ = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr(alive_)] {
+            if (!alive.expired())
+                readDesktopEvents();
+        });
+    }
+    if (active_) {
+        if (!active_->window)
+            return std::nullopt;
+        return active_;
+    }
+    return readActiveWindow();
+}
+
+std::optional<pid_t> X11Desktop::activeWindowPid() const {
+    std::lock_guard lock(mutex_);
+    const auto active = activeWindow();
+    return active ? active->pid : std::nullopt;
+}
+
+std::optional<std::string> X11Desktop::activeWindowClass() const {
+    std::lock_guard lock(mutex_);
+    const auto active = activeWindow();
+    return active ? active->windowClass : std::nullopt;
+}
+
 void X11Desktop::onCurrentDesktopChanged(std::function<void()> handler) {
     desktopChanged_ = std::move(handler);
     if (events_ || !QCoreApplication::instance())
@@ -210,7 +322,7 @@ void X11Desktop::onCurrentDesktopChanged(std::function<void()> handler) {
     events_ = XcbConnection::open();
     if (!events_)
         return;
-    events_->atom("_NET_CURRENT_DESKTOP");
+    events_->internAtoms({"_NET_CURRENT_DESKTOP", "_NET_ACTIVE_WINDOW", "_NET_WM_PID"});
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(events_->get(), events_->root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(events_->get());
@@ -220,18 +332,14 @@ void X11Desktop::onCurrentDesktopChanged(std::function<void()> handler) {
     readDesktopEvents();
 }
 
-void X11Desktop::readDesktopEvents() {
+void X11Desktop::readDesktopEvents() const {
     if (!events_)
         return;
-    const xcb_atom_t current = events_->atom("_NET_CURRENT_DESKTOP");
     bool changed = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(events_->get())) {
-        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-            auto* note = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (note->window == events_->root() && note->atom == current)
-                changed = true;
-        }
-        std::free(event);
+    {
+        std::lock_guard lock(mutex_);
+        changed = drainEvents() || desktopChangeHeard_;
+        desktopChangeHeard_ = false;
     }
     if (xcb_connection_has_error(events_->get()))
         notifier_->setEnabled(false);

@@ -32,8 +32,22 @@ public:
     std::uint64_t repliesWaited() const;
 
 private:
+    // The active window as last read: its owner and class. Kept while the event connection
+    // hears of no change of the root's active window and of no change to the window itself.
+    struct ActiveWindow {
+        std::uint32_t window = 0; // an xcb_window_t
+        std::optional<pid_t> pid;
+        std::optional<std::string> windowClass;
+    };
+
     std::map<pid_t, ActivationPolicy> readPolicies() const;
-    void readDesktopEvents();
+    void readDesktopEvents() const;
+    // Handles what the event connection has heard (the lock held); true when the current
+    // desktop changed.
+    bool drainEvents() const;
+    // The active window, from what is kept when nothing changed since; absent without one.
+    std::optional<ActiveWindow> activeWindow() const;
+    std::optional<ActiveWindow> readActiveWindow() const;
 
     std::unique_ptr<XcbConnection> connection_;
     // Callers ask once per running process in a row: one reading of the windows serves the
@@ -46,6 +60,11 @@ private:
     std::unique_ptr<XcbConnection> events_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> desktopChanged_;
+    mutable std::optional<ActiveWindow> active_;
+    // The window whose property changes the event connection listens to.
+    mutable std::uint32_t watched_ = 0;
+    // A change of desktop heard while answering a question, told from the event loop.
+    mutable bool desktopChangeHeard_ = false;
 };
 
 } // namespace platform::x11
