@@ -226,12 +226,13 @@ TEST(ClipMonitor, AnOwnerThatNeverAnswersCostsOneBoundedWaitAndThePollGoesOn) {
     ASSERT_TRUE(x.changedSince(before));
     x.tick();
     EXPECT_TRUE(x.history().empty());
-    EXPECT_EQ(x.pasteboard->ownerRequests(), 1u);
+    // The forms and the text, asked at once: one wait for both.
+    EXPECT_EQ(x.pasteboard->ownerRequests(), 2u);
     EXPECT_FALSE(x.pasteboard->string());
     EXPECT_FALSE(x.pasteboard->hasRichText());
     x.delegate->stripClipboardFormatting();
     x.delegate->buildStatusMenu(false);
-    EXPECT_EQ(x.pasteboard->ownerRequests(), 1u) << "the hung owner was asked again";
+    EXPECT_EQ(x.pasteboard->ownerRequests(), 2u) << "the hung owner was asked again";
 
     before = x.pasteboard->changeCount();
     ASSERT_TRUE(front.copy({{"text/plain", "after the hang"}}));

@@ -11,6 +11,7 @@
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::qtbackend {
 
@@ -66,6 +67,8 @@ struct QtPasteboard::Snapshot {
     bool unresponsive = false;
     std::optional<Clock::time_point> deadline;
     std::optional<std::vector<std::string>> targets;
+    // The best plain-text form, asked together with the list of forms.
+    std::optional<SelectionReader::Reply> firstText;
     std::optional<std::optional<std::string>> text;
     std::optional<bool> secret;
 
@@ -98,7 +101,7 @@ std::size_t QtPasteboard::ownerRequests() const {
     return reader_ ? reader_->requestsSent() : 0;
 }
 
-QtPasteboard::Snapshot& QtPasteboard::current() {
+QtPasteboard::Snapshot& QtPasteboard::current(bool withText) {
     if (snapshot_->count != *count_) {
         *snapshot_ = Snapshot{};
         snapshot_->count = *count_;
@@ -108,15 +111,24 @@ QtPasteboard::Snapshot& QtPasteboard::current() {
     Snapshot& s = *snapshot_;
     if (!s.local && !s.targets) {
         s.deadline = Clock::now() + ownerTimeout_;
-        const auto reply = reader_->targets(*s.deadline);
-        s.unresponsive = reply.outcome == SelectionReader::Outcome::TimedOut;
-        s.targets = reader_->targetNames(reply.bytes);
+        // The text is what is asked for nearly every time the forms are: both in one wait.
+        std::vector<std::string> asked{"TARGETS"};
+        if (withText)
+            asked.push_back(plainTextTypes[0]);
+        auto replies = reader_->fetchAll(asked, *s.deadline);
+        s.unresponsive =
+            std::any_of(replies.begin(), replies.end(), [](const SelectionReader::Reply& r) {
+                return r.outcome == SelectionReader::Outcome::TimedOut;
+            });
+        s.targets = reader_->targetNames(replies[0].bytes);
+        if (withText)
+            s.firstText = std::move(replies[1]);
     }
     return s;
 }
 
 std::optional<std::string> QtPasteboard::string() {
-    Snapshot& s = current();
+    Snapshot& s = current(true);
     if (s.text)
         return *s.text;
     s.text = std::optional<std::string>();
@@ -132,9 +144,16 @@ std::optional<std::string> QtPasteboard::string() {
         return *s.text;
     }
     auto fetch = [&](const std::string& type) -> std::optional<std::string> {
-        if (s.unresponsive || !s.offers(type))
+        if (!s.offers(type))
             return std::nullopt;
-        auto reply = reader_->fetch(type, *s.deadline);
+        std::optional<SelectionReader::Reply> asked;
+        if (type == plainTextTypes[0] && s.firstText)
+            asked = std::exchange(s.firstText, std::nullopt);
+        else if (!s.unresponsive)
+            asked = reader_->fetch(type, *s.deadline);
+        if (!asked)
+            return std::nullopt;
+        auto& reply = *asked;
         if (reply.outcome == SelectionReader::Outcome::TimedOut)
             s.unresponsive = true;
         if (reply.outcome != SelectionReader::Outcome::Answered)
@@ -156,7 +175,7 @@ std::optional<std::string> QtPasteboard::string() {
 }
 
 bool QtPasteboard::hasRichText() {
-    Snapshot& s = current();
+    Snapshot& s = current(false);
     if (s.local) {
         QClipboard* board = clipboard();
         const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
@@ -170,7 +189,8 @@ bool QtPasteboard::hasRichText() {
 }
 
 bool QtPasteboard::isMarkedSecret() {
-    Snapshot& s = current();
+    // Asked just before the text is read.
+    Snapshot& s = current(true);
     if (s.secret)
         return *s.secret;
     s.secret = false;

@@ -37,7 +37,9 @@ public:
 
 private:
     struct Snapshot;
-    Snapshot& current();
+    // What is known of the current change; withText asks the owner for the text too, when
+    // the list of its forms is still to be asked.
+    Snapshot& current(bool withText);
 
     std::unique_ptr<QObject> context_;
     std::shared_ptr<long> count_;

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,9 +17,11 @@ struct FreeDeleter {
 };
 template <class T> using Owned = std::unique_ptr<T, FreeDeleter>;
 
-// Properties that receive the data; a request that timed out leaves its property to a late
-// answer and the next request takes another, so a stale reply is never read as a fresh one.
-constexpr int propertyCount = 4;
+// Properties that receive the data, one for each form asked at once; requests that timed out
+// leave theirs to a late answer and the next ones take others, so a stale reply is never read
+// as a fresh one.
+constexpr int propertyCount = 8;
+constexpr std::size_t maxFormsAtOnce = 4;
 
 } // namespace
 
@@ -49,18 +52,26 @@ struct SelectionReader::Connection {
         return atom;
     }
 
-    std::string nameOf(xcb_atom_t atom) {
-        if (auto found = names.find(atom); found != names.end())
-            return found->second;
-        Owned<xcb_get_atom_name_reply_t> reply(
-            xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
-        if (!reply)
-            return {};
-        std::string name(xcb_get_atom_name_name(reply.get()),
-                         static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
-        names[atom] = name;
-        atoms[name] = atom;
-        return name;
+    // Names of atoms, the unknown ones asked in one round trip.
+    std::vector<std::string> namesOf(const std::vector<xcb_atom_t>& list) {
+        std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
+        for (xcb_atom_t atom : list)
+            if (atom != XCB_ATOM_NONE && !names.count(atom))
+                asked.emplace_back(atom, xcb_get_atom_name(c, atom));
+        for (const auto& [atom, cookie] : asked) {
+            Owned<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, cookie, nullptr));
+            if (!reply)
+                continue;
+            std::string name(xcb_get_atom_name_name(reply.get()),
+                             static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+            atoms[name] = atom;
+            names[atom] = std::move(name);
+        }
+        std::vector<std::string> result;
+        for (xcb_atom_t atom : list)
+            if (auto found = names.find(atom); found != names.end() && !found->second.empty())
+                result.push_back(found->second);
+        return result;
     }
 
     // Drops what earlier requests left in the queue.
@@ -89,18 +100,14 @@ struct SelectionReader::Connection {
         }
     }
 
-    // The whole value of a property on our window; absent type when there is none.
-    bool readProperty(xcb_atom_t property, std::string& bytes, xcb_atom_t& type) {
+    // The rest of a property value whose first reply is at hand; false when it is too long or
+    // the server does not answer.
+    bool readRest(xcb_atom_t property, Owned<xcb_get_property_reply_t> reply, std::string& bytes,
+                  xcb_atom_t& type) {
         bytes.clear();
         type = XCB_ATOM_NONE;
         uint32_t offset = 0;
         while (true) {
-            // 4 MB a reply: the server answers long values in pieces.
-            Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-                c,
-                xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset,
-                                 1u << 20),
-                nullptr));
             if (!reply)
                 return false;
             type = reply->type;
@@ -112,12 +119,27 @@ struct SelectionReader::Connection {
             bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
                          static_cast<std::size_t>(length));
             if (reply->bytes_after == 0 || length == 0)
-                break;
+                return true;
             offset += static_cast<uint32_t>(length) / 4;
+            reply.reset(xcb_get_property_reply(c, askProperty(property, offset), nullptr));
         }
+    }
+
+    // 4 MB a reply: the server answers long values in pieces.
+    xcb_get_property_cookie_t askProperty(xcb_atom_t property, uint32_t offset = 0) {
+        return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset,
+                                1u << 20);
+    }
+
+    // The whole value of a property on our window, which is then deleted; false when there is
+    // none.
+    bool readProperty(xcb_atom_t property, std::string& bytes, xcb_atom_t& type) {
+        Owned<xcb_get_property_reply_t> first(
+            xcb_get_property_reply(c, askProperty(property), nullptr));
+        const bool ok = readRest(property, std::move(first), bytes, type);
         xcb_delete_property(c, window, property);
         xcb_flush(c);
-        return true;
+        return ok;
     }
 };
 
@@ -161,67 +183,128 @@ SelectionReader::Reply SelectionReader::targets(Clock::time_point deadline) {
 }
 
 std::vector<std::string> SelectionReader::targetNames(const std::string& bytes) {
-    std::vector<std::string> names;
     if (!isAvailable())
-        return names;
+        return {};
     const std::size_t count = bytes.size() / sizeof(xcb_atom_t);
     std::vector<xcb_atom_t> atoms(count);
     if (count)
         std::memcpy(atoms.data(), bytes.data(), count * sizeof(xcb_atom_t));
-    for (xcb_atom_t atom : atoms)
-        if (atom != XCB_ATOM_NONE)
-            if (std::string name = x_->nameOf(atom); !name.empty())
-                names.push_back(std::move(name));
-    return names;
+    return x_->namesOf(atoms);
 }
 
 SelectionReader::Reply SelectionReader::fetch(const std::string& target,
                                               Clock::time_point deadline) {
-    Reply result;
-    if (!isAvailable())
-        return result;
-    const xcb_atom_t targetAtom = x_->intern(target);
-    if (targetAtom == XCB_ATOM_NONE)
-        return result;
-    const xcb_atom_t property = x_->properties[x_->nextProperty];
+    return fetchAll({target}, deadline).front();
+}
+
+std::vector<SelectionReader::Reply>
+SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_point deadline) {
+    std::vector<Reply> results(targets.size());
+    if (!isAvailable() || targets.empty() || targets.size() > maxFormsAtOnce)
+        return results;
+    struct Asked {
+        xcb_atom_t target = XCB_ATOM_NONE;
+        xcb_atom_t property = XCB_ATOM_NONE;
+        bool waiting = false;
+        bool delivered = false;
+    };
+    std::vector<Asked> asked(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        asked[i].target = x_->intern(targets[i]);
+
     x_->drain();
-    xcb_delete_property(x_->c, x_->window, property);
-    xcb_convert_selection(x_->c, x_->window, x_->clipboard, targetAtom, property, XCB_CURRENT_TIME);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (asked[i].target == XCB_ATOM_NONE)
+            continue;
+        asked[i].property = x_->properties[(x_->nextProperty + i) % propertyCount];
+        asked[i].waiting = true;
+        xcb_delete_property(x_->c, x_->window, asked[i].property);
+        xcb_convert_selection(x_->c, x_->window, x_->clipboard, asked[i].target, asked[i].property,
+                              XCB_CURRENT_TIME);
+        ++requests_;
+    }
     xcb_flush(x_->c);
-    ++requests_;
 
     const xcb_window_t window = x_->window;
-    auto notified = x_->waitFor(
-        [&](xcb_generic_event_t* event) {
-            if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+    auto waiting = [&] {
+        return std::any_of(asked.begin(), asked.end(), [](const Asked& a) { return a.waiting; });
+    };
+    while (waiting()) {
+        std::size_t which = asked.size();
+        auto notified = x_->waitFor(
+            [&](xcb_generic_event_t* event) {
+                if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                    return false;
+                auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+                if (n->requestor != window || n->selection != x_->clipboard)
+                    return false;
+                for (std::size_t i = 0; i < asked.size(); ++i)
+                    if (asked[i].waiting && n->target == asked[i].target &&
+                        (n->property == XCB_ATOM_NONE || n->property == asked[i].property)) {
+                        which = i;
+                        return true;
+                    }
                 return false;
-            auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(event);
-            return n->requestor == window && n->selection == x_->clipboard &&
-                   n->target == targetAtom;
-        },
-        deadline);
-    if (!notified) {
-        result.outcome = Outcome::TimedOut;
-        x_->nextProperty = (x_->nextProperty + 1) % propertyCount;
-        return result;
+            },
+            deadline);
+        if (!notified)
+            break;
+        asked[which].waiting = false;
+        asked[which].delivered =
+            reinterpret_cast<xcb_selection_notify_event_t*>(notified.get())->property !=
+            XCB_ATOM_NONE;
     }
-    auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(notified.get());
-    if (n->property == XCB_ATOM_NONE)
-        return result;
+    // Properties that a late answer or an unfinished transfer may still write to.
+    bool abandoned = waiting();
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        if (asked[i].waiting)
+            results[i].outcome = Outcome::TimedOut;
 
+    // Every delivered value in one round trip; a transfer in pieces then goes on alone.
+    std::vector<xcb_get_property_cookie_t> cookies(asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        if (asked[i].delivered)
+            cookies[i] = x_->askProperty(asked[i].property);
+    std::vector<std::size_t> inPieces, read;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (!asked[i].delivered)
+            continue;
+        Owned<xcb_get_property_reply_t> first(xcb_get_property_reply(x_->c, cookies[i], nullptr));
+        xcb_atom_t type = XCB_ATOM_NONE;
+        std::string bytes;
+        const bool whole = x_->readRest(asked[i].property, std::move(first), bytes, type);
+        if (whole && type == x_->incr) {
+            inPieces.push_back(i);
+            continue;
+        }
+        read.push_back(i);
+        if (whole) {
+            results[i].outcome = Outcome::Answered;
+            results[i].bytes = std::move(bytes);
+        }
+    }
+    // Some owners take the deletion of any property on the requestor as the go-ahead for the
+    // next piece: the values already read are deleted only once no transfer is under way.
+    for (std::size_t i : inPieces)
+        results[i] = readInPieces(asked[i].property, deadline, abandoned);
+    for (std::size_t i : read)
+        xcb_delete_property(x_->c, x_->window, asked[i].property);
+    xcb_flush(x_->c);
+    if (abandoned)
+        x_->nextProperty = (x_->nextProperty + static_cast<int>(targets.size())) % propertyCount;
+    return results;
+}
+
+SelectionReader::Reply SelectionReader::readInPieces(std::uint32_t property,
+                                                     Clock::time_point deadline, bool& abandoned) {
+    Reply result;
+    // Deleting the property asks for the next piece, and an empty piece ends the transfer.
+    xcb_delete_property(x_->c, x_->window, property);
+    xcb_flush(x_->c);
+    const xcb_window_t window = x_->window;
+    const auto pieceTime = deadline - Clock::now();
     xcb_atom_t type = XCB_ATOM_NONE;
     std::string bytes;
-    if (!x_->readProperty(property, bytes, type))
-        return result;
-    if (type != x_->incr) {
-        result.outcome = Outcome::Answered;
-        result.bytes = std::move(bytes);
-        return result;
-    }
-
-    // A transfer in pieces: deleting the property (done by the read) asks for the next one,
-    // and an empty piece ends it.
-    const auto pieceTime = deadline - Clock::now();
     std::string whole;
     while (true) {
         auto piece = x_->waitFor(
@@ -235,7 +318,7 @@ SelectionReader::Reply SelectionReader::fetch(const std::string& target,
             Clock::now() + std::max(pieceTime, Clock::duration(std::chrono::milliseconds(100))));
         if (!piece) {
             result.outcome = Outcome::TimedOut;
-            x_->nextProperty = (x_->nextProperty + 1) % propertyCount;
+            abandoned = true;
             return result;
         }
         if (!x_->readProperty(property, bytes, type))
@@ -244,7 +327,7 @@ SelectionReader::Reply SelectionReader::fetch(const std::string& target,
             break;
         if (whole.size() + bytes.size() > maxBytes) {
             // Refuse, and leave the rest of the transfer to the owner's own timeout.
-            x_->nextProperty = (x_->nextProperty + 1) % propertyCount;
+            abandoned = true;
             return result;
         }
         whole += bytes;

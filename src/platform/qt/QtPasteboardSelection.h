@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ public:
     // The data of one form. A transfer in pieces gets a fresh deadline of the same length for
     // each piece, and is refused beyond maxBytes.
     Reply fetch(const std::string& target, Clock::time_point deadline);
+    // Several forms asked at once, so that all the answers cost one wait (and a silent owner
+    // one timeout); the replies in the order asked.
+    std::vector<Reply> fetchAll(const std::vector<std::string>& targets,
+                                Clock::time_point deadline);
 
     // Requests sent to clipboard owners so far.
     std::size_t requestsSent() const { return requests_; }
@@ -47,6 +52,10 @@ public:
     static constexpr std::size_t maxBytes = 64u << 20;
 
 private:
+    // The rest of a transfer in pieces whose start is in the property; `abandoned` is set when
+    // the owner may still write to it.
+    Reply readInPieces(std::uint32_t property, Clock::time_point deadline, bool& abandoned);
+
     struct Connection;
     std::unique_ptr<Connection> x_;
     std::size_t requests_ = 0;
