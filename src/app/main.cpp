@@ -3,9 +3,9 @@
 #include "platform/PropertyListXml.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
-#include "platform/linux/FreedesktopTrash.h"
-#include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/DBusScreenSaver.h"
+#include "platform/linux/FreedesktopNotifications.h"
+#include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/PathGrants.h"
 #include "platform/linux/PosixUserDatabase.h"
@@ -41,6 +41,8 @@
 
 namespace {
 
+constexpr double preferencesQuietSeconds = 5.0;
+
 std::shared_ptr<platform::Platform> makePlatform() {
     namespace lnx = platform::linuxbackend;
     namespace qt = platform::qtbackend;
@@ -54,12 +56,17 @@ std::shared_ptr<platform::Platform> makePlatform() {
     p->modalUI = std::make_shared<qt::QtModalUI>();
     p->statusBar = std::make_shared<qt::QtStatusBar>();
     auto application = std::make_shared<qt::QtApplication>();
-    application->beforeRelaunch = [] {
+    application->beforeRelaunch = [defaults = p->defaults] {
+        // The new process reads the preferences file as it starts.
+        defaults->synchronize();
         lnx::releaseSingleInstance("com.drevalo.Tolvane");
     };
     p->application = application;
     p->timers = std::make_shared<qt::QtTimers>();
     p->mainQueue = std::make_shared<qt::QtMainQueue>();
+    // A burst of changes (a copy a second with the clipboard history on) costs one write of the
+    // preferences file every few seconds; a lone change is written on the next turn.
+    p->defaults->writeLazily(p->mainQueue, preferencesQuietSeconds);
     p->clock = std::make_shared<lnx::SystemClock>();
     p->screens = std::make_shared<qt::QtScreens>();
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();
@@ -249,5 +256,7 @@ int main(int argc, char** argv) {
     launched = true;
     if (reopenWhenLaunched)
         delegate.applicationShouldHandleReopen();
-    return app.exec();
+    const int status = app.exec();
+    platform::Platform::current().defaults->synchronize();
+    return status;
 }

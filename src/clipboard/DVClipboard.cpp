@@ -76,6 +76,9 @@ void DVClipboard::addClipboardItem(const std::string& text) {
 void DVClipboard::clearClipboardData() {
     clipboardData.clear();
     storeHistory();
+    // The history leaves the disk now, not at the store's next write.
+    if (auto* defaults = store())
+        defaults->synchronize();
 }
 
 void DVClipboard::refreshApplications() {

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/DirectoryListing.h"
+#include "platform/Timers.h"
 #include "platform/UserDatabase.h"
 
 #include <cerrno>
@@ -124,6 +125,66 @@ UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)
     load();
 }
 
+UserDefaults::~UserDefaults() {
+    // Nobody is left to be told of a failure.
+    observer_ = nullptr;
+    if (pending_)
+        write();
+}
+
+void UserDefaults::writeLazily(std::shared_ptr<MainQueue> queue, double quietSeconds) {
+    synchronize();
+    queue_ = std::move(queue);
+    quietSeconds_ = quietSeconds;
+}
+
+bool UserDefaults::synchronize() {
+    if (pending_)
+        write();
+    return lastWriteSucceeded_;
+}
+
+void UserDefaults::changed() {
+    pending_ = true;
+    if (!queue_) {
+        write();
+        return;
+    }
+    if (quiet_)
+        return; // the end of the quiet time writes it
+    quiet_ = true;
+    std::weak_ptr<int> alive = alive_;
+    queue_->async([this, alive] {
+        if (alive.lock() && pending_)
+            write();
+    });
+    queue_->asyncAfter(quietSeconds_, [this, alive] {
+        if (alive.lock())
+            endQuietTime();
+    });
+}
+
+void UserDefaults::endQuietTime() {
+    if (!pending_) {
+        quiet_ = false;
+        return;
+    }
+    write();
+    std::weak_ptr<int> alive = alive_;
+    queue_->asyncAfter(quietSeconds_, [this, alive] {
+        if (alive.lock())
+            endQuietTime();
+    });
+}
+
+bool UserDefaults::fileIsLastWritten() const {
+    struct stat st {};
+    if (!writtenStamp_ || stat(filePath_.c_str(), &st) != 0)
+        return false;
+    return *writtenStamp_ ==
+           FileStamp{st.st_ino, st.st_dev, st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
 std::string UserDefaults::defaultFilePath(const UserDatabase& users) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (isAbsolute(config))
@@ -157,6 +218,7 @@ void UserDefaults::load() {
 }
 
 void UserDefaults::write() {
+    pending_ = false;
     int error = 0;
     lastWriteSucceeded_ = writeFile(error);
     if (lastWriteSucceeded_) {
@@ -178,6 +240,8 @@ bool UserDefaults::writeFile(int& error) {
     std::optional<Bytes> bytes = plist::encodeBinary(PlistValue(values_));
     if (!bytes)
         return false;
+    if (lastWriteSucceeded_ && written_ == bytes && fileIsLastWritten())
+        return true;
     const std::string folder = folderOf(filePath_);
     errno = 0;
     if (!makeFolders(folder)) {
@@ -206,6 +270,14 @@ bool UserDefaults::writeFile(int& error) {
         return false;
     }
     syncFolder(folder);
+    struct stat st {};
+    written_.reset();
+    writtenStamp_.reset();
+    if (stat(filePath_.c_str(), &st) == 0) {
+        written_ = std::move(bytes);
+        writtenStamp_ =
+            FileStamp{st.st_ino, st.st_dev, st.st_size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    }
     return true;
 }
 
@@ -247,12 +319,12 @@ std::optional<PlistValue> UserDefaults::objectForKey(const std::string& key) con
 
 void UserDefaults::setBool(bool value, const std::string& key) {
     values_.insert_or_assign(key, PlistValue(value));
-    write();
+    changed();
 }
 
 void UserDefaults::setObject(const PlistValue& value, const std::string& key) {
     values_.insert_or_assign(key, value);
-    write();
+    changed();
 }
 
 } // namespace platform
