@@ -1,4 +1,5 @@
 #include "ClipboardFixture.h"
+#include "platform/testing/ManualTimers.h"
 
 #include <gtest/gtest.h>
 
@@ -98,18 +99,28 @@ TEST(ClipboardHistory, UndecodableDataIsAnEmptyHistoryUntilTheNextRecordOverwrit
 }
 
 TEST(ClipboardHistory, ClearingEmptiesTheStoreFileAtOnceAndLeavesTheRecordingFlag) {
-    ClipboardFixture f;
-    DVClipboard model;
-    model.isClipboardEnabled = true;
-    model.addClipboardItem("one");
-    model.addClipboardItem("two");
-    ASSERT_EQ(f.storedHistory(), (History{"two", "one"}));
-    model.clearClipboardData();
-    EXPECT_TRUE(model.clipboardData.empty());
-    EXPECT_EQ(f.storedHistory(), History{});
-    EXPECT_TRUE(model.isClipboardEnabled);
-    f.t.relaunch();
-    EXPECT_TRUE(DVClipboard().clipboardData.empty());
+    for (const bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy ? "the store writes lazily" : "the store writes at every set");
+        ClipboardFixture f;
+        auto queue = std::make_shared<platform::testing::ManualMainQueue>();
+        if (lazy)
+            f.t.platform->defaults->writeLazily(queue, 5.0);
+        DVClipboard model;
+        model.isClipboardEnabled = true;
+        model.addClipboardItem("one");
+        queue->runPending();
+        model.addClipboardItem("two");
+        if (lazy)
+            ASSERT_EQ(f.storedHistory(), History{"one"}) << "the second copy is still to come";
+        else
+            ASSERT_EQ(f.storedHistory(), (History{"two", "one"}));
+        model.clearClipboardData();
+        EXPECT_TRUE(model.clipboardData.empty());
+        EXPECT_EQ(f.storedHistory(), History{}) << "the history is still on disk";
+        EXPECT_TRUE(model.isClipboardEnabled);
+        f.t.relaunch();
+        EXPECT_TRUE(DVClipboard().clipboardData.empty());
+    }
 }
 
 TEST(ClipboardHistory, KeepsTextThatIsNotPlainAscii) {

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/testing/FixedUserDatabase.h"
+#include "platform/testing/ManualTimers.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,85 @@ TEST_F(UserDefaultsTest, LeftoverTemporariesOfADeadWriterAreRemoved) {
     EXPECT_TRUE(exists(fresh)); // may belong to a writer that is still running
     EXPECT_TRUE(exists(foreign));
     EXPECT_TRUE(exists(link));
+}
+
+// The identity of the file now at the path: a write puts a new file there.
+std::optional<std::pair<ino_t, std::string>> fileAt(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::make_pair(st.st_ino, readAll(path));
+}
+
+// Lazy writes: reads see a set at once; the file gets the sets of one turn in one write on the
+// next turn, and the sets of a quiet time in one write at its end; synchronize and destruction
+// write what is pending.
+TEST_F(UserDefaultsTest, LazyWritesGatherSetsAndNeverLoseOne) {
+    auto queue = std::make_shared<platform::testing::ManualMainQueue>();
+    auto run = [&](std::size_t tasks) {
+        for (std::size_t i = 0; i < tasks && !queue->pending.empty(); ++i) {
+            auto task = std::move(queue->pending.front());
+            queue->pending.erase(queue->pending.begin());
+            task.work();
+        }
+    };
+    auto stored = [&](const char* key) {
+        return UserDefaults(path).boolForKey(key);
+    };
+    {
+        UserDefaults store(path);
+        store.writeLazily(queue, 5.0);
+        store.setBool(true, "FocusModeEnabled");
+        store.setBool(true, "TintScreenEnabled");
+        EXPECT_TRUE(store.boolForKey("FocusModeEnabled")) << "a set is seen at once";
+        EXPECT_FALSE(exists(path));
+        ASSERT_EQ(queue->pending.size(), 2u) << "one write for the turn, one end of quiet time";
+        EXPECT_EQ(queue->pending[0].delay, 0.0);
+        EXPECT_EQ(queue->pending[1].delay, 5.0);
+        run(1);
+        EXPECT_TRUE(stored("FocusModeEnabled") && stored("TintScreenEnabled"));
+        const auto first = fileAt(path);
+
+        // Within the quiet time: nothing written until it ends, then both sets at once.
+        store.setBool(true, "ClipboardEnabled");
+        store.setBool(true, "HideDesktopIconsEnabled");
+        EXPECT_EQ(queue->pending.size(), 1u);
+        EXPECT_EQ(fileAt(path), first);
+        EXPECT_TRUE(store.hasPendingWrites());
+        run(1);
+        EXPECT_TRUE(stored("ClipboardEnabled") && stored("HideDesktopIconsEnabled"));
+        EXPECT_FALSE(store.hasPendingWrites());
+        // A quiet time with no set ends the lazy round: the next set is written next turn.
+        ASSERT_EQ(queue->pending.size(), 1u);
+        run(1);
+        EXPECT_TRUE(queue->pending.empty());
+
+        store.setBool(false, "ClipboardEnabled");
+        EXPECT_TRUE(store.synchronize());
+        EXPECT_FALSE(stored("ClipboardEnabled")) << "synchronize writes at once";
+        store.setBool(false, "FocusModeEnabled");
+    }
+    EXPECT_FALSE(stored("FocusModeEnabled")) << "destruction writes what is pending";
+    // Work queued by a store that is gone does nothing.
+    EXPECT_NO_FATAL_FAILURE(queue->runPending());
+}
+
+TEST_F(UserDefaultsTest, AWriteThatChangesNoByteIsNotMadeUnlessTheFileChanged) {
+    UserDefaults store(path);
+    store.setObject(PlistValue("Red Color"), "SelectedDimColor");
+    const auto written = fileAt(path);
+    ASSERT_TRUE(written);
+    store.setObject(PlistValue("Red Color"), "SelectedDimColor");
+    EXPECT_EQ(fileAt(path), written) << "the same bytes were written again";
+
+    // A file replaced or removed by someone else is written again.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    store.setObject(PlistValue("Red Color"), "SelectedDimColor");
+    EXPECT_EQ(UserDefaults(path).stringForKey("SelectedDimColor"), "Red Color");
+    dir.writeFile("config/com.drevalo.Tolvane.plist.new", "not a property list");
+    ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+    store.setObject(PlistValue("Red Color"), "SelectedDimColor");
+    EXPECT_EQ(UserDefaults(path).stringForKey("SelectedDimColor"), "Red Color");
 }
 
 struct PathCase {
