@@ -136,6 +136,12 @@ public:
         return app;
     }
 
+    // The index of desktop entries in use; null when applications are bundles.
+    std::shared_ptr<const EntryIndex> index() {
+        entries();
+        return index_;
+    }
+
     // The entry of a window class, for a process that matched none.
     void describeByWindowClass(const std::string& windowClass, RunningApplication& app) {
         if (app.bundleURL || !entries())
@@ -281,17 +287,35 @@ std::optional<RunningApplication> LinuxWorkspace::frontmostApplicationBundle() c
 std::optional<RunningApplication> LinuxWorkspace::frontmost(bool whole) const {
     if (!provider_)
         return std::nullopt;
-    const auto pid = provider_->activeWindowPid();
-    if (!pid)
-        return std::nullopt;
-    const auto process = currentUserProcess(*pid);
-    if (!process)
-        return std::nullopt;
     Identifier identifier(buses_, *entries_);
-    RunningApplication app =
-        identifier.describe(*process, whole ? provider_.get() : nullptr, whole);
-    if (const auto windowClass = provider_->activeWindowClass())
-        identifier.describeByWindowClass(*windowClass, app);
+    // The bundle alone is kept while neither the active window nor the entries change: the
+    // clipboard poll asks at every copy.
+    const auto generation = whole ? std::nullopt : provider_->activeWindowGeneration();
+    std::shared_ptr<const void> index;
+    if (generation) {
+        index = identifier.index();
+        std::lock_guard lock(frontmostMutex_);
+        if (frontmost_ && frontmost_->generation == *generation && frontmost_->entries == index)
+            return frontmost_->application;
+    }
+    auto identify = [&]() -> std::optional<RunningApplication> {
+        const auto pid = provider_->activeWindowPid();
+        if (!pid)
+            return std::nullopt;
+        const auto process = currentUserProcess(*pid);
+        if (!process)
+            return std::nullopt;
+        RunningApplication app =
+            identifier.describe(*process, whole ? provider_.get() : nullptr, whole);
+        if (const auto windowClass = provider_->activeWindowClass())
+            identifier.describeByWindowClass(*windowClass, app);
+        return app;
+    };
+    auto app = identify();
+    if (generation) {
+        std::lock_guard lock(frontmostMutex_);
+        frontmost_ = Frontmost{*generation, index, app};
+    }
     return app;
 }
 

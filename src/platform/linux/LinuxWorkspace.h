@@ -4,9 +4,11 @@
 
 #include <QDBusConnection>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -27,6 +29,9 @@ public:
     virtual std::optional<pid_t> activeWindowPid() const = 0;
     // The class (WM_CLASS's class part) of the active window, when the desktop tells it.
     virtual std::optional<std::string> activeWindowClass() const { return std::nullopt; }
+    // A number that changes whenever the active window, its owner or its class may have
+    // changed; absent when the provider cannot tell.
+    virtual std::optional<std::uint64_t> activeWindowGeneration() const { return std::nullopt; }
     // Registers the one handler to call on every change of the current desktop.
     virtual void onCurrentDesktopChanged(std::function<void()> handler) = 0;
 };
@@ -97,6 +102,15 @@ private:
     std::unique_ptr<QObject> context_;
     LogindSleepMonitor* sleepMonitor_ = nullptr;
     std::unique_ptr<EntryIndexCache> entries_;
+    // The frontmost application's bundle as last identified, for the active window of that
+    // generation and that index of entries.
+    struct Frontmost {
+        std::uint64_t generation = 0;
+        std::shared_ptr<const void> entries;
+        std::optional<RunningApplication> application;
+    };
+    mutable std::mutex frontmostMutex_;
+    mutable std::optional<Frontmost> frontmost_;
 };
 
 } // namespace platform::linuxbackend

@@ -271,6 +271,7 @@ std::optional<X11Desktop::ActiveWindow> X11Desktop::readActiveWindow() const {
                 watched_ = window;
             }
             active_ = describe(e, window);
+            ++generation_;
             found = active_;
         }
     }
@@ -306,6 +307,14 @@ std::optional<pid_t> X11Desktop::activeWindowPid() const {
     std::lock_guard lock(mutex_);
     const auto active = activeWindow();
     return active ? active->pid : std::nullopt;
+}
+
+std::optional<std::uint64_t> X11Desktop::activeWindowGeneration() const {
+    std::lock_guard lock(mutex_);
+    activeWindow();
+    if (!active_)
+        return std::nullopt;
+    return generation_;
 }
 
 std::optional<std::string> X11Desktop::activeWindowClass() const {

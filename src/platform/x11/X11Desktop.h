@@ -25,6 +25,8 @@ public:
     ActivationPolicy activationPolicyOf(pid_t pid) const override;
     std::optional<pid_t> activeWindowPid() const override;
     std::optional<std::string> activeWindowClass() const override;
+    // Grows at every reading of the active window; absent while the answer is not kept.
+    std::optional<std::uint64_t> activeWindowGeneration() const override;
     void onCurrentDesktopChanged(std::function<void()> handler) override;
 
     // Round trips made and replies waited for so far (for measurements).
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> desktopChanged_;
     mutable std::optional<ActiveWindow> active_;
+    mutable std::uint64_t generation_ = 0;
     // The window whose property changes the event connection listens to.
     mutable std::uint32_t watched_ = 0;
     // A change of desktop heard while answering a question, told from the event loop.
