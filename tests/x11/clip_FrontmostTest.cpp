@@ -8,9 +8,11 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -23,8 +25,9 @@ std::string activePidByOtherProgram() {
 }
 
 // The desktop keeps what it read of the active window while nothing changes, and reads again at
-// once when the active window or the window's class changes: no question is answered stale.
-TEST(ClipFrontmost, TheActiveWindowIsKeptUntilItOrItsClassChanges) {
+// once when another window becomes active or the window names its class late: no question is
+// answered stale.
+TEST(ClipFrontmost, TheActiveWindowIsKeptUntilAnotherOneIsActiveOrItNamesItsClass) {
     if (!fx::haveDisplay())
         GTEST_SKIP() << "needs an X server";
     platform::x11::X11Desktop desktop;
@@ -50,9 +53,21 @@ TEST(ClipFrontmost, TheActiveWindowIsKeptUntilItOrItsClassChanges) {
     EXPECT_EQ(desktop.activeWindowPid(), pid_t(second.pid()));
     EXPECT_EQ(desktop.activeWindowClass(), "ClipSecond");
 
-    clip::runTool("xdotool", {"getactivewindow", "set_window", "--class", "ClipRenamed"});
-    EXPECT_EQ(desktop.activeWindowClass(), "ClipRenamed");
-    EXPECT_EQ(desktop.activeWindowPid(), pid_t(second.pid()));
+    // A window that shows before it names its class is read again once it does.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t late = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, late,
+                      xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 100, 100, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c, late);
+    xcb_flush(c);
+    clip::runTool("xdotool", {"windowactivate", "--sync", QString::number(late)});
+    ASSERT_TRUE(fx::waitUntil([&] { return desktop.activeWindowPid() == pid_t(::getpid()); }));
+    EXPECT_FALSE(desktop.activeWindowClass());
+    clip::runTool("xdotool", {"set_window", "--class", "ClipLate", QString::number(late)});
+    EXPECT_EQ(desktop.activeWindowClass(), "ClipLate");
+    xcb_disconnect(c);
     EXPECT_EQ(desktopChanges, 0);
 }
 

@@ -178,10 +178,6 @@ bool SelectionReader::isAvailable() const {
     return x_->c && x_->clipboard != XCB_ATOM_NONE;
 }
 
-SelectionReader::Reply SelectionReader::targets(Clock::time_point deadline) {
-    return fetch("TARGETS", deadline);
-}
-
 std::vector<std::string> SelectionReader::targetNames(const std::string& bytes) {
     if (!isAvailable())
         return {};
@@ -287,9 +283,9 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
     // next piece: the values already read are deleted only once no transfer is under way.
     for (std::size_t i : inPieces)
         results[i] = readInPieces(asked[i].property, deadline, abandoned);
+    // No owner waits for these: they leave with the next request.
     for (std::size_t i : read)
         xcb_delete_property(x_->c, x_->window, asked[i].property);
-    xcb_flush(x_->c);
     if (abandoned)
         x_->nextProperty = (x_->nextProperty + static_cast<int>(targets.size())) % propertyCount;
     return results;

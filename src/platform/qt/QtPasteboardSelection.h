@@ -35,8 +35,7 @@ public:
         std::string bytes;
     };
 
-    // The forms the owner offers, by name ("UTF8_STRING", "text/html", ...).
-    Reply targets(Clock::time_point deadline);
+    // The names of the forms in an answer to "TARGETS" ("UTF8_STRING", "text/html", ...).
     std::vector<std::string> targetNames(const std::string& targetsBytes);
     // The data of one form. A transfer in pieces gets a fresh deadline of the same length for
     // each piece, and is refused beyond maxBytes.

@@ -218,12 +218,6 @@ bool X11Desktop::drainEvents() const {
             }
             break;
         }
-        case XCB_DESTROY_NOTIFY:
-            if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == watched_) {
-                active_.reset();
-                watched_ = XCB_WINDOW_NONE;
-            }
-            break;
         default:
             break;
         }
@@ -260,17 +254,22 @@ std::optional<X11Desktop::ActiveWindow> X11Desktop::readActiveWindow() const {
         if (active && active->type == XCB_ATOM_WINDOW) {
             const auto values = propertyValues32(active.get());
             const xcb_window_t window = values.empty() ? xcb_window_t(XCB_WINDOW_NONE) : values[0];
-            if (window != watched_) {
-                const uint32_t none = 0;
-                if (watched_)
-                    xcb_change_window_attributes(e.get(), watched_, XCB_CW_EVENT_MASK, &none);
-                const uint32_t mask =
-                    XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-                if (window)
-                    xcb_change_window_attributes(e.get(), window, XCB_CW_EVENT_MASK, &mask);
-                watched_ = window;
-            }
+            // Listening before asking, so that no change made after the answers is missed.
+            const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE, none = 0;
+            if (watched_ && watched_ != window)
+                xcb_change_window_attributes(e.get(), watched_, XCB_CW_EVENT_MASK, &none);
+            if (window)
+                xcb_change_window_attributes(e.get(), window, XCB_CW_EVENT_MASK, &watch);
             active_ = describe(e, window);
+            // A window's class and owner are set before it is mapped and stay; only a window
+            // still without them is listened to (its property changes would wake us at every
+            // keystroke otherwise).
+            watched_ = window;
+            if (window && active_->windowClass && active_->pid) {
+                xcb_change_window_attributes(e.get(), window, XCB_CW_EVENT_MASK, &none);
+                watched_ = XCB_WINDOW_NONE;
+            }
+            xcb_flush(e.get());
             ++generation_;
             found = active_;
         }

@@ -34,8 +34,9 @@ public:
     std::uint64_t repliesWaited() const;
 
 private:
-    // The active window as last read: its owner and class. Kept while the event connection
-    // hears of no change of the root's active window and of no change to the window itself.
+    // The active window as last read: its owner and class. Kept until the event connection
+    // hears that the root's active window was set again (or, for a window that had no class or
+    // owner yet, that it set one).
     struct ActiveWindow {
         std::uint32_t window = 0; // an xcb_window_t
         std::optional<pid_t> pid;
