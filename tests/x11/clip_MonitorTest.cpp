@@ -241,6 +241,33 @@ TEST(ClipMonitor, AnOwnerThatNeverAnswersCostsOneBoundedWaitAndThePollGoesOn) {
     EXPECT_EQ(x.history(), History{"after the hang"});
 }
 
+// Putting a text back is one change of owner, read back without asking anyone; a clear alone
+// still empties the clipboard.
+TEST(ClipMonitor, AClearAndATextAreOneChangeAndAClearAloneEmptiesTheClipboard) {
+    if (!fx::haveDisplay())
+        GTEST_SKIP() << "needs an X server";
+    X11Clipboard x;
+    auto front = frontWindow({{"text/plain", "theirs"}});
+    ASSERT_TRUE(front.ready());
+    ASSERT_TRUE(x.changedSince(0));
+    ASSERT_EQ(x.pasteboard->string(), "theirs");
+    const std::size_t requests = x.pasteboard->ownerRequests();
+
+    const long before = x.pasteboard->changeCount();
+    x.pasteboard->clearContents();
+    x.pasteboard->setString("ours");
+    EXPECT_EQ(clip::readByOtherProgram(), "ours");
+    EXPECT_EQ(x.pasteboard->changeCount(), before + 1);
+    EXPECT_EQ(x.pasteboard->string(), "ours");
+    EXPECT_FALSE(x.pasteboard->hasRichText());
+    EXPECT_EQ(x.pasteboard->ownerRequests(), requests) << "our own text was asked for";
+
+    x.pasteboard->clearContents();
+    EXPECT_FALSE(x.pasteboard->string());
+    EXPECT_GT(x.pasteboard->changeCount(), before + 1);
+    EXPECT_TRUE(clip::readByOtherProgram().empty());
+}
+
 TEST(ClipClearFormatting, RichTextFromAnotherProgramBecomesItsPlainTextOnly) {
     if (!fx::haveDisplay())
         GTEST_SKIP() << "needs an X server";

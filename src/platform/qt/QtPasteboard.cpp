@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -71,6 +72,7 @@ struct QtPasteboard::Snapshot {
     std::optional<SelectionReader::Reply> firstText;
     std::optional<std::optional<std::string>> text;
     std::optional<bool> secret;
+    std::optional<bool> rich;
 
     bool offers(const std::string& type) const {
         return targets && std::find(targets->begin(), targets->end(), type) != targets->end();
@@ -83,6 +85,8 @@ QtPasteboard::QtPasteboard()
     if (QClipboard* board = clipboard()) {
         std::shared_ptr<long> count = count_;
         QObject::connect(board, &QClipboard::dataChanged, context_.get(), [count] { ++*count; });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         context_.get(), [this] { finishClear(); });
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             reader_ = std::make_unique<SelectionReader>();
             if (!reader_->isAvailable())
@@ -101,12 +105,24 @@ std::size_t QtPasteboard::ownerRequests() const {
     return reader_ ? reader_->requestsSent() : 0;
 }
 
+void QtPasteboard::finishClear() {
+    if (!clearPending_)
+        return;
+    clearPending_ = false;
+    if (QClipboard* board = clipboard())
+        board->clear(QClipboard::Clipboard);
+}
+
 QtPasteboard::Snapshot& QtPasteboard::current(bool withText) {
+    finishClear();
     if (snapshot_->count != *count_) {
         *snapshot_ = Snapshot{};
         snapshot_->count = *count_;
         QClipboard* board = clipboard();
-        snapshot_->local = !reader_ || (board && board->ownsClipboard());
+        snapshot_->local =
+            !reader_ || (own_ && own_->count == *count_) || (board && board->ownsClipboard());
+        if (snapshot_->local)
+            readLocal(*snapshot_);
     }
     Snapshot& s = *snapshot_;
     if (!s.local && !s.targets) {
@@ -132,17 +148,6 @@ std::optional<std::string> QtPasteboard::string() {
     if (s.text)
         return *s.text;
     s.text = std::optional<std::string>();
-    if (s.local) {
-        QClipboard* board = clipboard();
-        const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
-        if (!data)
-            return std::nullopt;
-        if (data->hasText())
-            s.text = data->text().toStdString();
-        else if (data->hasHtml())
-            s.text = plainTextOfHtml(data->html());
-        return *s.text;
-    }
     auto fetch = [&](const std::string& type) -> std::optional<std::string> {
         if (!s.offers(type))
             return std::nullopt;
@@ -176,14 +181,8 @@ std::optional<std::string> QtPasteboard::string() {
 
 bool QtPasteboard::hasRichText() {
     Snapshot& s = current(false);
-    if (s.local) {
-        QClipboard* board = clipboard();
-        const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
-        if (!data)
-            return false;
-        return std::any_of(std::begin(richTextTypes), std::end(richTextTypes),
-                           [&](const char* type) { return data->hasFormat(type); });
-    }
+    if (s.rich)
+        return *s.rich;
     return std::any_of(std::begin(richTextTypes), std::end(richTextTypes),
                        [&](const char* type) { return s.offers(type); });
 }
@@ -194,12 +193,6 @@ bool QtPasteboard::isMarkedSecret() {
     if (s.secret)
         return *s.secret;
     s.secret = false;
-    if (s.local) {
-        QClipboard* board = clipboard();
-        const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
-        s.secret = data && data->data(secretHintType).trimmed() == "secret";
-        return *s.secret;
-    }
     if (!s.offers(secretHintType))
         return false;
     // An owner that marks a copy secret and then does not say so has it treated as one.
@@ -217,14 +210,48 @@ bool QtPasteboard::isMarkedSecret() {
     return *s.secret;
 }
 
+// What the program itself holds on the clipboard, read once per change: asking Qt for it costs
+// a round trip to the X server each time.
+void QtPasteboard::readLocal(Snapshot& s) {
+    s.text = std::optional<std::string>();
+    s.rich = false;
+    s.secret = false;
+    if (own_ && own_->count == s.count) {
+        s.text = own_->text;
+        return;
+    }
+    QClipboard* board = clipboard();
+    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!data)
+        return;
+    if (data->hasText())
+        s.text = data->text().toStdString();
+    else if (data->hasHtml())
+        s.text = plainTextOfHtml(data->html());
+    s.rich = std::any_of(std::begin(richTextTypes), std::end(richTextTypes),
+                         [&](const char* type) { return data->hasFormat(type); });
+    s.secret = data->data(secretHintType).trimmed() == "secret";
+}
+
+// The clear is made when the event loop next runs, or before the next read: a text put on the
+// clipboard meanwhile replaces everything anyway, so a clear followed by a text costs one change
+// of owner instead of two (each a round trip, and an event for every clipboard watcher).
 void QtPasteboard::clearContents() {
-    if (QClipboard* board = clipboard())
-        board->clear(QClipboard::Clipboard);
+    own_.reset();
+    if (clearPending_ || !clipboard())
+        return;
+    clearPending_ = true;
+    QTimer::singleShot(0, context_.get(), [this] { finishClear(); });
 }
 
 void QtPasteboard::setString(const std::string& text) {
-    if (QClipboard* board = clipboard())
-        board->setText(QString::fromStdString(text), QClipboard::Clipboard);
+    clearPending_ = false;
+    QClipboard* board = clipboard();
+    if (!board)
+        return;
+    board->setText(QString::fromStdString(text), QClipboard::Clipboard);
+    // Qt tells of its own change at once.
+    own_ = Own{*count_, QString::fromStdString(text).toStdString()};
 }
 
 } // namespace platform::qtbackend
