@@ -79,8 +79,10 @@ const KnownApplication* knownApplicationRunning(const SystemLayout& layout,
 // Identifies one process; the bus names are fetched only when some process needs them.
 class Identifier {
 public:
-    Identifier(const WorkspaceBuses& buses, EntryIndexCache& entries)
-        : buses_(buses), layout_(layoutInUse()), entriesCache_(entries) {}
+    // `home` is the user's home folder when the caller knows it already.
+    Identifier(const WorkspaceBuses& buses, EntryIndexCache& entries,
+               std::optional<std::string> home = std::nullopt)
+        : buses_(buses), layout_(layoutInUse()), entriesCache_(entries), home_(std::move(home)) {}
 
     // Without a provider the activation policy is not asked (it stays Prohibited); `askBus`
     // false leaves out the identifiers only the session bus knows.
@@ -163,7 +165,7 @@ private:
         if (layout_.applicationFormat != ApplicationFormat::DesktopEntries)
             return nullptr;
         if (!index_)
-            index_ = entriesCache_.current(layout_, homeInUse());
+            index_ = entriesCache_.current(layout_, home_ ? *home_ : homeInUse());
         return index_.get();
     }
 
@@ -178,6 +180,7 @@ private:
     const WorkspaceBuses& buses_;
     const SystemLayout& layout_;
     EntryIndexCache& entriesCache_;
+    std::optional<std::string> home_;
     std::shared_ptr<const EntryIndex> index_;
     BundleFinder bundles_;
     std::optional<std::map<pid_t, std::string>> names_;
@@ -287,15 +290,27 @@ std::optional<RunningApplication> LinuxWorkspace::frontmostApplicationBundle() c
 std::optional<RunningApplication> LinuxWorkspace::frontmost(bool whole) const {
     if (!provider_)
         return std::nullopt;
-    Identifier identifier(buses_, *entries_);
     // The bundle alone is kept while neither the active window nor the entries change: the
     // clipboard poll asks at every copy.
-    const auto generation = whole ? std::nullopt : provider_->activeWindowGeneration();
+    const auto asked = whole ? std::nullopt : provider_->activeWindowGeneration();
+    const bool keep = asked.has_value();
+    const std::uint64_t generation = asked.value_or(0);
+    std::optional<std::string> home;
+    if (keep) {
+        // Reading the user database costs more than the rest of the check; the home folder is
+        // kept for as long as the same database is in use.
+        const auto& users = Platform::current().userDatabase;
+        std::lock_guard lock(frontmostMutex_);
+        if (!homeOf_ || homeOf_->first.lock() != users)
+            homeOf_.emplace(users, users ? users->homeDirectoryOfCurrentUser().value_or("") : "");
+        home = homeOf_->second;
+    }
+    Identifier identifier(buses_, *entries_, home);
     std::shared_ptr<const void> index;
-    if (generation) {
+    if (keep) {
         index = identifier.index();
         std::lock_guard lock(frontmostMutex_);
-        if (frontmost_ && frontmost_->generation == *generation && frontmost_->entries == index)
+        if (frontmost_ && frontmost_->generation == generation && frontmost_->entries == index)
             return frontmost_->application;
     }
     auto identify = [&]() -> std::optional<RunningApplication> {
@@ -312,9 +327,9 @@ std::optional<RunningApplication> LinuxWorkspace::frontmost(bool whole) const {
         return app;
     };
     auto app = identify();
-    if (generation) {
+    if (keep) {
         std::lock_guard lock(frontmostMutex_);
-        frontmost_ = Frontmost{*generation, index, app};
+        frontmost_ = Frontmost{generation, index, app};
     }
     return app;
 }

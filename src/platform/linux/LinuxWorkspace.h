@@ -15,6 +15,10 @@
 
 class QObject;
 
+namespace platform {
+class UserDatabase;
+}
+
 namespace platform::linuxbackend {
 
 class LogindSleepMonitor;
@@ -111,6 +115,7 @@ private:
     };
     mutable std::mutex frontmostMutex_;
     mutable std::optional<Frontmost> frontmost_;
+    mutable std::optional<std::pair<std::weak_ptr<UserDatabase>, std::string>> homeOf_;
 };
 
 } // namespace platform::linuxbackend
