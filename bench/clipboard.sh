@@ -120,6 +120,9 @@ PLIST
     pid=$!
     sleep 2
     line=$(measure "$pid" tolvane "$1" "$2")
+    # The store is written lazily; quitting writes what is pending.
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
     kept=$(python3 - "$home/.config/com.drevalo.Tolvane.plist" <<'PY' 2>/dev/null || echo "?"
 import plistlib, sys
 store = plistlib.load(open(sys.argv[1], "rb"))
@@ -127,8 +130,6 @@ data = store.get("ClipboardContent")
 print(len(plistlib.loads(data)) if data else 0)
 PY
 )
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
     rm -rf "$home"
     echo "$line $(printf '%6s' "$kept")"
 }

@@ -257,6 +257,9 @@ int main(int argc, char** argv) {
     if (reopenWhenLaunched)
         delegate.applicationShouldHandleReopen();
     const int status = app.exec();
-    platform::Platform::current().defaults->synchronize();
+    // What is still pending reaches the file now; a failure here has nobody left to tell.
+    auto& defaults = *platform::Platform::current().defaults;
+    defaults.setSaveFailureObserver(nullptr);
+    defaults.synchronize();
     return status;
 }
