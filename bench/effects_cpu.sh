@@ -3,7 +3,8 @@
 # task-clock) and the X server's CPU (/proc/<Xvfb>/stat), per state, beside a bare Qt tray
 # program (icon and menu only), in one private desktop (Xvfb + openbox + xcompmgr + trayer),
 # with five ordinary windows open. Medians of the rounds; figures per minute / per second.
-# Usage: sh bench/effects_cpu.sh [--seconds S] [--rounds N]   (defaults: 20 s, 3 rounds)
+# Usage: sh bench/effects_cpu.sh [--seconds S] [--rounds N] [--only STATE,...]
+#        (defaults: 20 s, 3 rounds, every state)
 # Build first: BUILD_DIR=build-bench sh scripts/build.sh -DTOLVANE_BENCH=ON
 set -e
 cd "$(dirname "$0")/.."
@@ -12,11 +13,13 @@ if [ -z "$TOLVANE_IN_SESSION" ]; then
 fi
 seconds=20
 rounds=3
+only=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
-    *) echo "usage: $0 [--seconds S] [--rounds N]" >&2; exit 2 ;;
+    --only) only=",$2,"; shift 2 ;;
+    *) echo "usage: $0 [--seconds S] [--rounds N] [--only STATE,...]" >&2; exit 2 ;;
     esac
 done
 build="${BUILD_DIR:-build-bench}"
@@ -97,6 +100,11 @@ focus|no|FocusModeEnabled
 tint|no|TintScreenEnabled
 all-still|no|TintScreenEnabled FocusModeEnabled HighlightMouseClicksEnabled
 all-moving|yes|TintScreenEnabled FocusModeEnabled HighlightMouseClicksEnabled"
+if [ -n "$only" ]; then
+    states=$(echo "$states" | while IFS='|' read -r name rest; do
+        case "$only" in *",$name,"*) echo "$name|$rest" ;; esac
+    done)
+fi
 results=$(mktemp)
 for round in $(seq "$rounds"); do
     write_store

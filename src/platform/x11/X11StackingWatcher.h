@@ -4,6 +4,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace platform::x11 {
 
@@ -26,6 +27,9 @@ private:
     std::function<void()> changed_;
     std::unique_ptr<XcbConnection> connection_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // After a reading that held only the program's own changes (the pointer ring moving), the
+    // next changes are read together a little later instead of waking the program at each one.
+    std::unique_ptr<QTimer> pause_;
 };
 
 } // namespace platform::x11
