@@ -68,7 +68,8 @@ write_store() {
 measure() {
     program=$1
     moving=$2
-    "$program" >/dev/null 2>&1 &
+    shift 2
+    "$program" "$@" >/dev/null 2>&1 &
     pid=$!
     sleep 3
     if [ "$moving" = yes ]; then
@@ -110,6 +111,9 @@ for round in $(seq "$rounds"); do
     write_store
     echo "bare $(measure "$bare" no)" >>"$results"
     echo "bare-moving $(measure "$bare" yes)" >>"$results"
+    # The least any program can do to keep a window of the ring's size (70 px, the default) on
+    # the moving pointer: what the X server's figure for ring-moving cannot go below.
+    echo "floor-moving $(measure "$driver" yes follow 70)" >>"$results"
     echo "$states" | while IFS='|' read -r name moving keys; do
         # shellcheck disable=SC2086
         write_store $keys
@@ -134,4 +138,7 @@ echo "$states" | while IFS='|' read -r name moving keys; do
     printf "%-11s %12s %10s %12s %12s | %10s %12s %9s %9s %12s\n" "$name" "$c" "$s" "$xs" "$cm" "$bc" "$bx" \
         "$(ratio "$c" "$bc")" "$(ratio "$xs" "$bx")" "$(awk -v a="$xs" -v b="$bx" 'BEGIN {printf "%.1f", a - b}')"
 done
+echo "floor: a bare xcb client that only keeps a 70 px translucent window on the moving pointer"
+printf "%-11s %12s %10s %12s %12s\n" floor-moving "$(field floor-moving 2)" "$(field floor-moving 3)" \
+    "$(field floor-moving 4)" "$(field floor-moving 5)"
 rm -f "$results"
