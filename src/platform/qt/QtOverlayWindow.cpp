@@ -249,7 +249,7 @@ QRect QtOverlayWindow::nativeGeometry() const {
 void QtOverlayWindow::hideWindow() {
     placedIn_ = 0;
     releaseWithoutCompositor();
-    // (Shown again, the window is placed anew from its geometry.)
+    // Qt hears of the window again; showing it later places it anew from its geometry.
     tellQtMoves(false);
     widget_.hide();
     shown_ = WindowPresentation::Nothing;
