@@ -452,6 +452,9 @@ void QtOverlayWindow::placeNative(bool reshape) {
         platform::x11::moveTo(*c, static_cast<xcb_window_t>(number_), wanted.x(), wanted.y(),
                               raise);
         nativeAt_ = wanted.topLeft();
+        // What the last moves told the other windows' watchers is read while awake.
+        if (raise)
+            readStackingChanges();
     }
 }
 

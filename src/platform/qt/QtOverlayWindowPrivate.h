@@ -29,6 +29,8 @@ class QtOverlayWindow;
 std::vector<QtOverlayWindow*>& ownWindows();
 // Topmost overlays and covers take their places again when other windows are mapped or raised.
 void watchStacking();
+// Reads the stacking changes that arrived, now (the ring, awake at each pointer movement).
+void readStackingChanges();
 
 class OverlayWidget : public QWidget {
 public:

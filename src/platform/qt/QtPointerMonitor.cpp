@@ -95,6 +95,12 @@ struct QtPointerMonitor::State {
     std::optional<QPoint> reporting; // while the handlers of a movement run
 
     // Tells the handlers when the pointer is somewhere else than last time.
+    // A raw motion event: while they keep coming, the slow look has nothing to catch.
+    void rawMotion() {
+        if (timer && timer->isActive())
+            timer->start();
+        look();
+    }
     void look() {
         const QPoint now = raw ? raw->pointer().value_or(last) : QCursor::pos();
         if (now == last)
@@ -170,7 +176,7 @@ std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventM
     if (!state.timer->isActive()) {
         state.last = QCursor::pos();
         if (QGuiApplication::platformName() == "xcb")
-            state.raw = RawMotion::open([&state] { state.look(); });
+            state.raw = RawMotion::open([&state] { state.rawMotion(); });
         state.timer->setTimerType(state.raw ? Qt::CoarseTimer : Qt::PreciseTimer);
         state.timer->start(state.raw ? FallbackInterval : PollInterval);
     }

@@ -19,10 +19,11 @@ public:
     X11StackingWatcher(std::function<bool(unsigned window)> isOwn, std::function<void()> changed);
     ~X11StackingWatcher();
     bool isWatching() const { return notifier_ != nullptr; }
-
-private:
+    // Reads what has arrived without waiting, for a caller that is awake anyway (the ring
+    // moving): the changes then cost the program no wake-up of their own.
     void read();
 
+private:
     std::function<bool(unsigned)> isOwn_;
     std::function<void()> changed_;
     std::unique_ptr<XcbConnection> connection_;
