@@ -3,7 +3,8 @@
 # task-clock) and the X server's CPU (/proc/<Xvfb>/stat), per state, beside a bare Qt tray
 # program (icon and menu only), in one private desktop (Xvfb + openbox + xcompmgr + trayer),
 # with five ordinary windows open. Medians of the rounds; figures per minute / per second.
-# Usage: sh bench/effects_cpu.sh [--seconds S] [--rounds N]   (defaults: 20 s, 3 rounds)
+# Usage: sh bench/effects_cpu.sh [--seconds S] [--rounds N] [--only STATE,...]
+#        (defaults: 20 s, 3 rounds, every state)
 # Build first: BUILD_DIR=build-bench sh scripts/build.sh -DTOLVANE_BENCH=ON
 set -e
 cd "$(dirname "$0")/.."
@@ -12,11 +13,13 @@ if [ -z "$TOLVANE_IN_SESSION" ]; then
 fi
 seconds=20
 rounds=3
+only=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
-    *) echo "usage: $0 [--seconds S] [--rounds N]" >&2; exit 2 ;;
+    --only) only=",$2,"; shift 2 ;;
+    *) echo "usage: $0 [--seconds S] [--rounds N] [--only STATE,...]" >&2; exit 2 ;;
     esac
 done
 build="${BUILD_DIR:-build-bench}"
@@ -65,7 +68,8 @@ write_store() {
 measure() {
     program=$1
     moving=$2
-    "$program" >/dev/null 2>&1 &
+    shift 2
+    "$program" "$@" >/dev/null 2>&1 &
     pid=$!
     sleep 3
     if [ "$moving" = yes ]; then
@@ -97,11 +101,19 @@ focus|no|FocusModeEnabled
 tint|no|TintScreenEnabled
 all-still|no|TintScreenEnabled FocusModeEnabled HighlightMouseClicksEnabled
 all-moving|yes|TintScreenEnabled FocusModeEnabled HighlightMouseClicksEnabled"
+if [ -n "$only" ]; then
+    states=$(echo "$states" | while IFS='|' read -r name rest; do
+        case "$only" in *",$name,"*) echo "$name|$rest" ;; esac
+    done)
+fi
 results=$(mktemp)
 for round in $(seq "$rounds"); do
     write_store
     echo "bare $(measure "$bare" no)" >>"$results"
     echo "bare-moving $(measure "$bare" yes)" >>"$results"
+    # The least any program can do to keep a window of the ring's size (70 px, the default) on
+    # the moving pointer: what the X server's figure for ring-moving cannot go below.
+    echo "floor-moving $(measure "$driver" yes follow 70)" >>"$results"
     echo "$states" | while IFS='|' read -r name moving keys; do
         # shellcheck disable=SC2086
         write_store $keys
@@ -126,4 +138,7 @@ echo "$states" | while IFS='|' read -r name moving keys; do
     printf "%-11s %12s %10s %12s %12s | %10s %12s %9s %9s %12s\n" "$name" "$c" "$s" "$xs" "$cm" "$bc" "$bx" \
         "$(ratio "$c" "$bc")" "$(ratio "$xs" "$bx")" "$(awk -v a="$xs" -v b="$bx" 'BEGIN {printf "%.1f", a - b}')"
 done
+echo "floor: a bare xcb client that only keeps a 70 px translucent window on the moving pointer"
+printf "%-11s %12s %10s %12s %12s\n" floor-moving "$(field floor-moving 2)" "$(field floor-moving 3)" \
+    "$(field floor-moving 4)" "$(field floor-moving 5)"
 rm -f "$results"

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <xcb/shape.h>
 
+#include <array>
+
 #include <cmath>
 
 // Without a compositing manager an ARGB window shows opaque. These cases run in a child process
@@ -125,6 +127,23 @@ protected:
         return w;
     }
     unsigned id(const std::unique_ptr<platform::Window>& w) { return unsigned(w->windowNumber()); }
+    // Whether a root pixel lies inside a window's bounding shape.
+    bool shapeContains(unsigned window, int rootX, int rootY) {
+        auto reply = x->wait<xcb_shape_get_rectangles_reply>(
+            x->send(xcb_shape_get_rectangles(x->get(), window, XCB_SHAPE_SK_BOUNDING)));
+        auto origin = x->wait<xcb_translate_coordinates_reply>(
+            x->send(xcb_translate_coordinates(x->get(), window, x->root(), 0, 0)));
+        if (!reply || !origin)
+            return false;
+        const int px = rootX - origin->dst_x;
+        const int py = rootY - origin->dst_y;
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+            if (px >= r[i].x && px < r[i].x + r[i].width && py >= r[i].y &&
+                py < r[i].y + r[i].height)
+                return true;
+        return false;
+    }
 
     std::unique_ptr<XcbConnection> x;
     platform::qtbackend::QtWindowFactory factory;
@@ -140,6 +159,25 @@ public:
         path.lineToPoint({0, 10});
         path.closePath();
         painter.fillPath(path, {1, 0, 0, 1}, platform::WindingRule::NonZero);
+    }
+};
+
+// A square frame: filled but for a square hole in the middle.
+class Frame : public platform::View {
+public:
+    void drawRect(platform::Painter& painter, platform::Rect r) override {
+        const double w = r.size.width;
+        const double h = r.size.height;
+        platform::BezierPath path;
+        for (const auto& [x0, y0, x1, y1] :
+             {std::array<double, 4>{0, 0, w, h}, std::array<double, 4>{5, 5, w - 5, h - 5}}) {
+            path.moveToPoint({x0, y0});
+            path.lineToPoint({x1, y0});
+            path.lineToPoint({x1, y1});
+            path.lineToPoint({x0, y1});
+            path.closePath();
+        }
+        painter.fillPath(path, {0, 0, 1, 1}, platform::WindingRule::EvenOdd);
     }
 };
 
@@ -195,6 +233,14 @@ TEST_F(FxNoCompositorChild, Windows) {
                fx::shapeExtents(*x, id(ring)) == std::array<int, 4>{20, 450, 30, 460};
     }));
     EXPECT_EQ(ring->presentation(), platform::WindowPresentation::Window);
+    // Shown opaque, a drawing with a hole is cut around the hole too.
+    auto frame = std::make_shared<Frame>();
+    ring->addSubview(frame);
+    frame->setFrame({{100, 100}, {20, 20}});
+    auto holeIsCut = [&] {
+        return !shapeContains(id(ring), 110, 690);
+    };
+    EXPECT_TRUE(fx::waitUntil([&] { return shapeContains(id(ring), 101, 699) && holeIsCut(); }));
 
     // Once a compositing manager owns its selection, translucent windows show as windows.
     xcb_window_t owner = xcb_generate_id(x->get());
@@ -209,12 +255,15 @@ TEST_F(FxNoCompositorChild, Windows) {
         fx::waitUntil([&] { return fx::isMapped(*x, id(dim)) && fx::isMapped(*x, id(tint)); }));
     EXPECT_FALSE(gamma.isApplied());
     EXPECT_EQ(tint->presentation(), platform::WindowPresentation::Window);
+    // The drawing's transparency now shows through: the ring's cut need not follow the hole.
+    EXPECT_TRUE(fx::waitUntil([&] { return !holeIsCut(); }));
 
     // The compositing manager goes while both are up: neither may stay on screen drawn opaque.
     xcb_destroy_window(x->get(), owner);
     xcb_flush(x->get());
     EXPECT_TRUE(
         fx::waitUntil([&] { return !fx::isMapped(*x, id(dim)) && !fx::isMapped(*x, id(tint)); }));
+    EXPECT_TRUE(fx::waitUntil(holeIsCut));
     EXPECT_TRUE(gamma.isApplied());
     EXPECT_EQ(tint->presentation(), platform::WindowPresentation::GammaRamps);
     EXPECT_EQ(dim->presentation(), platform::WindowPresentation::Nothing);

@@ -167,21 +167,24 @@ TEST_F(FxOverlay, CoverSitsAboveTheDesktopAndBelowOrdinaryWindows) {
         << std::hex << fx::screenPixel(*x, 1000, 700);
 }
 
-// Fills the lower half of its bounds (y up), so a wrong flip shows in the shape.
-class LowerHalfView : public platform::View {
+// Fills the lower half of its bounds (y up), or the upper one, so a wrong flip shows in the
+// shape.
+class HalfView : public platform::View {
 public:
     void drawRect(platform::Painter& painter, platform::Rect) override {
         platform::BezierPath path;
         const auto b = bounds();
-        path.moveToPoint({0, 0});
-        path.lineToPoint({b.size.width, 0});
-        path.lineToPoint({b.size.width, b.size.height / 2});
-        path.lineToPoint({0, b.size.height / 2});
+        const double y0 = upperHalf ? b.size.height / 2 : 0;
+        path.moveToPoint({0, y0});
+        path.lineToPoint({b.size.width, y0});
+        path.lineToPoint({b.size.width, y0 + b.size.height / 2});
+        path.lineToPoint({0, y0 + b.size.height / 2});
         path.closePath();
         painter.fillPath(path, {0, 0, 1, 1}, platform::WindingRule::NonZero);
         ++draws;
     }
     int draws = 0;
+    bool upperHalf = false;
 };
 
 std::vector<xcb_rectangle_t> shapeRectangles(XcbConnection& x, unsigned window,
@@ -196,7 +199,7 @@ std::vector<xcb_rectangle_t> shapeRectangles(XcbConnection& x, unsigned window,
 
 TEST_F(FxOverlay, ClearWindowWithViewsIsCutToTheDrawingAndTakesNoInput) {
     auto ring = overlay(platform::ScreenSaverWindowLevel, platform::Color::clear(), true);
-    auto view = std::make_shared<LowerHalfView>();
+    auto view = std::make_shared<HalfView>();
     ring->addSubview(view);
     ring->orderFrontRegardless();
     view->setFrame({{100, 100}, {40, 40}}); // y up: X rows 660..699, drawn rows 680..699
@@ -210,10 +213,61 @@ TEST_F(FxOverlay, ClearWindowWithViewsIsCutToTheDrawingAndTakesNoInput) {
         << "," << extents()[1] << " " << extents()[2] << "," << extents()[3];
     EXPECT_TRUE(shapeRectangles(*x, id(ring), XCB_SHAPE_SK_INPUT).empty());
 
-    // Moving the view moves the shape with it.
+    // Moving the view moves the shape with it. With a compositing manager the cut is one
+    // rectangle around the drawn pixels: the drawing's own transparency does the rest.
     view->setFrame({{500, 300}, {40, 40}});
     EXPECT_TRUE(fx::waitUntil([&] { return extents() == std::array<int, 4>{500, 480, 540, 500}; }));
     EXPECT_GE(view->draws, 2);
+    EXPECT_EQ(shapeRectangles(*x, id(ring), XCB_SHAPE_SK_BOUNDING).size(), 1u);
+}
+
+// A shaped window that only moved is still where its views are after being hidden, shown again
+// at its first place, and resized: every path that changes more than the place.
+TEST_F(FxOverlay, ShapedWindowFollowsItsViewAcrossHidingShowingAndResizing) {
+    auto ring = overlay(platform::ScreenSaverWindowLevel, platform::Color::clear(), true);
+    auto view = std::make_shared<HalfView>();
+    ring->addSubview(view);
+    view->setFrame({{100, 100}, {40, 40}});
+    ring->orderFrontRegardless();
+    auto extents = [&] {
+        return fx::shapeExtents(*x, id(ring)).value_or(std::array<int, 4>{-1, -1, -1, -1});
+    };
+    auto at = [&](std::array<int, 4> wanted) {
+        return fx::waitUntil([&] { return fx::isMapped(*x, id(ring)) && extents() == wanted; });
+    };
+    const std::array<int, 4> first{100, 680, 140, 700};
+    ASSERT_TRUE(at(first));
+
+    const struct {
+        const char* label;
+        platform::Rect frame;
+        bool hideFirst;
+        bool upperHalf;
+        std::array<int, 4> expected;
+    } steps[] = {
+        {"moved", {{300, 200}, {40, 40}}, false, false, {300, 580, 340, 600}},
+        {"moved again", {{310, 210}, {40, 40}}, false, false, {310, 570, 350, 590}},
+        {"back to the first place while hidden", {{100, 100}, {40, 40}}, true, false, first},
+        {"moved once more", {{600, 400}, {40, 40}}, false, false, {600, 380, 640, 400}},
+        {"back to the first place, drawn anew",
+         {{100, 100}, {40, 40}},
+         false,
+         true,
+         {100, 660, 140, 680}},
+        {"moved and grown", {{600, 400}, {60, 60}}, false, true, {600, 340, 660, 370}},
+        {"back to the first size and place", {{100, 100}, {40, 40}}, false, false, first},
+    };
+    for (const auto& step : steps) {
+        if (step.hideFirst) {
+            ring->orderOut();
+            ASSERT_TRUE(fx::waitUntil([&] { return !fx::isMapped(*x, id(ring)); }));
+        }
+        view->upperHalf = step.upperHalf;
+        view->setFrame(step.frame);
+        ring->orderFrontRegardless();
+        EXPECT_TRUE(at(step.expected)) << step.label << ": " << extents()[0] << "," << extents()[1]
+                                       << " " << extents()[2] << "," << extents()[3];
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/WindowServer.h"
 #include "platform/qt/QtOverlayWindowPrivate.h"
 #include "platform/qt/QtPainter.h"
+#include "platform/qt/QtTurn.h"
 #include "platform/x11/X11CompositorWatcher.h"
 #include "platform/x11/X11GammaTint.h"
 #include "platform/x11/X11Overlay.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +36,15 @@ QRect toQt(Rect r) {
     return QRect(int(std::lround(main.x() + r.origin.x)),
                  int(std::lround(main.y() + main.height() - (r.origin.y + r.size.height))),
                  int(std::lround(r.size.width)), int(std::lround(r.size.height)));
+}
+
+// A rectangle of a view's picture placed at `at`, in the window's device pixels.
+xcb_rectangle_t deviceRectangle(QPoint at, const QRect& r, double ratio) {
+    const int px = int(std::floor((at.x() + r.x()) * ratio));
+    const int py = int(std::floor((at.y() + r.y()) * ratio));
+    const int pw = int(std::ceil(r.width() * ratio));
+    const int ph = int(std::ceil(r.height() * ratio));
+    return xcb_rectangle_t{int16_t(px), int16_t(py), uint16_t(pw), uint16_t(ph)};
 }
 
 double unit(double v) {
@@ -106,10 +117,12 @@ QtOverlayWindow::~QtOverlayWindow() {
 
 void QtOverlayWindow::setFrame(Rect frame, bool display) {
     frame_ = frame;
-    if (isShaped())
+    if (isShaped()) {
         refreshViews();
-    else
+    } else {
+        tellQtMoves(true);
         widget_.setGeometry(toQt(frame_));
+    }
     if (display)
         widget_.update();
 }
@@ -185,7 +198,7 @@ void QtOverlayWindow::addSubview(std::shared_ptr<View> view) {
     view->onNeedsDisplay = [this] {
         scheduleViewRefresh();
     };
-    views_.push_back(HostedView{std::move(view), {}, {}});
+    views_.push_back(HostedView{std::move(view), {}, {}, {}});
     scheduleViewRefresh();
 }
 
@@ -200,6 +213,12 @@ bool QtOverlayWindow::isShownBelowNormal() const {
 void QtOverlayWindow::compositorChanged() {
     if (dependsOnCompositor())
         present(Placement::Keep, 0);
+    // The cut of a shaped window depends on it too.
+    if (isShaped() && shapeSet_ && widget_.isVisible()) {
+        applyBoundingShape();
+        if (XcbConnection* c = qtConnection())
+            xcb_flush(c->get());
+    }
 }
 
 bool QtOverlayWindow::canShow() const {
@@ -230,13 +249,50 @@ QRect QtOverlayWindow::nativeGeometry() const {
 void QtOverlayWindow::hideWindow() {
     placedIn_ = 0;
     releaseWithoutCompositor();
+    // Qt hears of the window again; showing it later places it anew from its geometry.
+    tellQtMoves(false);
     widget_.hide();
     shown_ = WindowPresentation::Nothing;
+}
+
+void QtOverlayWindow::quietMoves() {
+    XcbConnection* c = qtConnection();
+    QWindow* handle = widget_.windowHandle();
+    // Qt must have seen the window mapped first, or it would never paint it.
+    if (quiet_ || !c || !handle || !handle->isExposed())
+        return;
+    const xcb_window_t self = static_cast<xcb_window_t>(number_);
+    if (qtEventMask_ == 0) {
+        auto attributes = c->wait<xcb_get_window_attributes_reply>(
+            c->send(xcb_get_window_attributes(c->get(), self)));
+        if (!attributes)
+            return;
+        qtEventMask_ = attributes->your_event_mask;
+    }
+    const std::uint32_t mask = qtEventMask_ & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    xcb_change_window_attributes(c->get(), self, XCB_CW_EVENT_MASK, &mask);
+    quiet_ = true;
+}
+
+void QtOverlayWindow::tellQtMoves(bool moveBack) {
+    XcbConnection* c = qtConnection();
+    if (!quiet_ || !c)
+        return;
+    quiet_ = false;
+    const xcb_window_t self = static_cast<xcb_window_t>(number_);
+    xcb_change_window_attributes(c->get(), self, XCB_CW_EVENT_MASK, &qtEventMask_);
+    if (moveBack) {
+        const QPoint at = widget_.geometry().topLeft();
+        platform::x11::moveTo(*c, self, at.x(), at.y(), false);
+        nativeAt_ = at;
+    }
 }
 
 void QtOverlayWindow::present(Placement placement, long relativeTo, long container) {
     if (placement != Placement::Keep)
         placedIn_ = 0;
+    if (!isShaped())
+        tellQtMoves(true);
     XcbConnection* c = qtConnection();
     if (c && isTranslucent() && !hasCompositor()) {
         widget_.hide();
@@ -336,10 +392,15 @@ void QtOverlayWindow::applyBoundingShape() {
     }
     const double ratio = widget_.devicePixelRatioF();
     const QPoint origin = nativeGeometry().topLeft() - toQt(frame_).topLeft();
+    // With a compositing manager the drawing's own transparency shows what is around it, and one
+    // rectangle around the drawn pixels keeps each move cheap for the server. Without one the
+    // window is shown opaque and must be cut to the drawn pixels.
+    const bool cutToPixels = !hasCompositor();
     std::vector<xcb_rectangle_t> rectangles;
     for (const auto& hosted : views_) {
         const QImage& picture = hosted.picture;
         const QPoint at = hosted.place.topLeft() - origin;
+        QRect drawn;
         for (int y = 0; y < picture.height(); ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
             for (int x = 0; x < picture.width();) {
@@ -350,15 +411,14 @@ void QtOverlayWindow::applyBoundingShape() {
                 int end = x;
                 while (end < picture.width() && qAlpha(row[end]) != 0)
                     ++end;
-                const int px = int(std::floor((at.x() + x) * ratio));
-                const int py = int(std::floor((at.y() + y) * ratio));
-                const int pw = int(std::ceil((end - x) * ratio));
-                const int ph = int(std::ceil(ratio));
-                rectangles.push_back(
-                    xcb_rectangle_t{int16_t(px), int16_t(py), uint16_t(pw), uint16_t(ph)});
+                drawn |= QRect(x, y, end - x, 1);
+                if (cutToPixels)
+                    rectangles.push_back(deviceRectangle(at, QRect(x, y, end - x, 1), ratio));
                 x = end;
             }
         }
+        if (!cutToPixels && !drawn.isEmpty())
+            rectangles.push_back(deviceRectangle(at, drawn, ratio));
     }
     platform::x11::setBoundingShape(*c, self, &rectangles);
     shapeSet_ = true;
@@ -370,8 +430,15 @@ void QtOverlayWindow::placeNative(bool reshape) {
     const bool raise = raisePending_;
     raisePending_ = false;
     if (!widget_.isVisible() || !c || wanted.size() != widget_.size() || reshape) {
+        tellQtMoves(false);
         if (wanted != widget_.geometry())
             widget_.setGeometry(wanted);
+        // Qt's idea of the place lags behind the moves made here (it hears of them late, or
+        // not at all while they are quiet), so it may have sent nothing: the window goes where
+        // it belongs whatever Qt did.
+        if (c && widget_.isVisible())
+            platform::x11::moveTo(*c, static_cast<xcb_window_t>(number_), wanted.x(), wanted.y(),
+                                  false);
         nativeAt_ = wanted.topLeft();
         if (widget_.isVisible())
             applyBoundingShape();
@@ -381,9 +448,13 @@ void QtOverlayWindow::placeNative(bool reshape) {
     }
     // Only moved: one configure request, the shape and the drawing stay as they are.
     if (wanted.topLeft() != nativeAt_ || raise) {
+        quietMoves();
         platform::x11::moveTo(*c, static_cast<xcb_window_t>(number_), wanted.x(), wanted.y(),
                               raise);
         nativeAt_ = wanted.topLeft();
+        // What the last moves told the other windows' watchers is read while awake.
+        if (raise)
+            readStackingChanges();
     }
 }
 
@@ -391,7 +462,7 @@ void QtOverlayWindow::scheduleViewRefresh() {
     if (refreshPending_)
         return;
     refreshPending_ = true;
-    QTimer::singleShot(0, &widget_, [this] {
+    runAtEndOfTurn(&widget_, [this] {
         refreshPending_ = false;
         refreshViews();
     });
@@ -399,6 +470,9 @@ void QtOverlayWindow::scheduleViewRefresh() {
 
 // Draws each view into its picture, then repaints where views were and are.
 void QtOverlayWindow::refreshViews() {
+    // A shaped window is redrawn whole when a picture changed; others repaint where views were
+    // and are.
+    const bool shaped = isShaped();
     QRegion dirty;
     bool redrawn = false;
     const int height = toQt(frame_).height();
@@ -407,23 +481,33 @@ void QtOverlayWindow::refreshViews() {
         const QRect place(int(std::lround(f.origin.x)),
                           int(std::lround(height - (f.origin.y + f.size.height))),
                           int(std::lround(f.size.width)), int(std::lround(f.size.height)));
-        dirty += hosted.place;
-        dirty += place;
+        if (!shaped) {
+            dirty += hosted.place;
+            dirty += place;
+        }
         hosted.place = place;
+        // A view asked to draw again, at the same size, what it drew before (the ring at each
+        // pointer movement) keeps its picture.
+        PaintRecording recording;
+        if (place.width() > 0 && place.height() > 0)
+            hosted.view->drawRect(recording, hosted.view->bounds());
+        if (place.size() == hosted.picture.size() && recording == hosted.drawn)
+            continue;
         QImage picture;
         if (place.width() > 0 && place.height() > 0) {
             picture = QImage(place.size(), QImage::Format_ARGB32_Premultiplied);
             picture.fill(Qt::transparent);
             QPainter p(&picture);
             QtPainter painter(p, place.height());
-            hosted.view->drawRect(painter, hosted.view->bounds());
+            recording.replay(painter);
         }
+        hosted.drawn = std::move(recording);
         if (picture != hosted.picture) {
             hosted.picture = std::move(picture);
             redrawn = true;
         }
     }
-    if (isShaped()) {
+    if (shaped) {
         // The drawing is redone only when it changed; a move only moves the window.
         if (ordered_ && widget_.isVisible())
             placeNative(redrawn);

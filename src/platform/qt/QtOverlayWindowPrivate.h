@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Painter.h"
 #include "platform/Window.h"
 
 #include <QImage>
@@ -28,6 +29,8 @@ class QtOverlayWindow;
 std::vector<QtOverlayWindow*>& ownWindows();
 // Topmost overlays and covers take their places again when other windows are mapped or raised.
 void watchStacking();
+// Reads the stacking changes that arrived, now (the ring, awake at each pointer movement).
+void readStackingChanges();
 
 class OverlayWidget : public QWidget {
 public:
@@ -42,8 +45,9 @@ private:
 
 struct HostedView {
     std::shared_ptr<View> view;
-    QImage picture; // the view's last drawing, premultiplied
-    QRect place;    // in the coordinates of the window's frame (top left origin)
+    PaintRecording drawn; // what the picture was drawn from
+    QImage picture;       // the view's last drawing, premultiplied
+    QRect place;          // in the coordinates of the window's frame (top left origin)
 };
 
 // An override-redirect Qt widget. Without a compositing manager an ARGB window is drawn opaque,
@@ -112,6 +116,12 @@ private:
     QRect nativeGeometry() const;
     // A shaped window follows its views: moved only, or re-cut when the drawing changed.
     void placeNative(bool reshape);
+    // While a shaped window only moves, Qt is not told of each move: it would answer every one
+    // with several round trips of its own to learn where the window went. Qt hears of the
+    // window's structure again (and agrees with the server on where it is) before anything it
+    // must know of: a new size, hiding, another presentation.
+    void quietMoves();
+    void tellQtMoves(bool moveBack);
     void scheduleViewRefresh();
     void refreshViews();
 
@@ -128,7 +138,9 @@ private:
     QPoint nativeAt_{-1, -1}; // where the shaped window was last moved
     bool shapeStale_ = true;
     bool refreshPending_ = false;
-    bool raisePending_ = false; // a raise to send with the next move
+    bool raisePending_ = false;     // a raise to send with the next move
+    bool quiet_ = false;            // Qt's structure events of this window are off
+    std::uint32_t qtEventMask_ = 0; // what Qt selected on the window (0: not read yet)
     // The reading and the window it was last placed below (serial 0: placed otherwise since).
     std::uint64_t placedIn_ = 0;
     long placedBelow_ = 0;

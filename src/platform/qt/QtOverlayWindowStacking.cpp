@@ -69,10 +69,22 @@ void restoreOverlayPlaces() {
 // Other windows mapped or raised later would cover the topmost overlays or rise above the
 // covers: they take their places again, at most every 50 ms so that two such programs cannot
 // race each other.
-void watchStacking() {
+namespace {
+std::unique_ptr<platform::x11::X11StackingWatcher>& stackingWatcher() {
     static std::unique_ptr<platform::x11::X11StackingWatcher> watcher;
+    return watcher;
+}
+} // namespace
+
+void readStackingChanges() {
+    if (auto& watcher = stackingWatcher(); watcher && watcher->isWatching())
+        watcher->read();
+}
+
+void watchStacking() {
     static std::chrono::steady_clock::time_point last;
     static bool scheduled = false;
+    auto& watcher = stackingWatcher();
     if (watcher)
         return;
     watcher = std::make_unique<platform::x11::X11StackingWatcher>(

@@ -1,5 +1,7 @@
 #include "platform/qt/QtPointerMonitor.h"
 
+#include "platform/qt/QtTurn.h"
+
 #include "platform/x11/XcbConnection.h"
 
 #include <QCursor>
@@ -60,7 +62,9 @@ private:
     // All that arrived together counts as one movement.
     void read() {
         bool moved = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_->get())) {
+        // One read of the socket; the rest of what arrived is already queued.
+        for (xcb_generic_event_t* event = xcb_poll_for_event(c_->get()); event;
+             event = xcb_poll_for_queued_event(c_->get())) {
             if ((event->response_type & 0x7F) == XCB_GE_GENERIC) {
                 const auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
                 if (ge->extension == opcode_ && ge->event_type == XCB_INPUT_RAW_MOTION)
@@ -91,6 +95,12 @@ struct QtPointerMonitor::State {
     std::optional<QPoint> reporting; // while the handlers of a movement run
 
     // Tells the handlers when the pointer is somewhere else than last time.
+    // A raw motion event: while they keep coming, the slow look has nothing to catch.
+    void rawMotion() {
+        if (timer && timer->isActive())
+            timer->start();
+        look();
+    }
     void look() {
         const QPoint now = raw ? raw->pointer().value_or(last) : QCursor::pos();
         if (now == last)
@@ -100,8 +110,10 @@ struct QtPointerMonitor::State {
         std::vector<unsigned long> ids;
         for (auto& [id, h] : handlers)
             ids.push_back(id);
-        // The handlers ask where the pointer is: the place just read is the answer.
+        // The handlers ask where the pointer is: the place just read is the answer. What they
+        // change in the program's windows reaches the server as one update when they are done.
         reporting = now;
+        TurnScope turn;
         for (unsigned long id : ids) {
             auto found = handlers.find(id);
             if (found == handlers.end())
@@ -164,7 +176,7 @@ std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventM
     if (!state.timer->isActive()) {
         state.last = QCursor::pos();
         if (QGuiApplication::platformName() == "xcb")
-            state.raw = RawMotion::open([&state] { state.look(); });
+            state.raw = RawMotion::open([&state] { state.rawMotion(); });
         state.timer->setTimerType(state.raw ? Qt::CoarseTimer : Qt::PreciseTimer);
         state.timer->start(state.raw ? FallbackInterval : PollInterval);
     }
@@ -174,7 +186,8 @@ std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventM
 Point QtPointerMonitor::mouseLocation() const {
     if (!isAvailable())
         return Point{};
-    const QPoint pos = state_->reporting.value_or(QCursor::pos());
+    // Asked only when no movement is being reported: each asking is a round trip.
+    const QPoint pos = state_->reporting ? *state_->reporting : QCursor::pos();
     const QRect main = QGuiApplication::primaryScreen()->geometry();
     // Bottom-left origin: the pointer on the top row of the main display is at y = height.
     return Point{double(pos.x() - main.x()), double(main.y() + main.height() - pos.y())};

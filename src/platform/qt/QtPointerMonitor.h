@@ -23,8 +23,10 @@ public:
                                                    std::function<void()> handler) override;
     Point mouseLocation() const override;
 
-    // How often the pointer is looked at besides the raw events (ms).
-    static constexpr int FallbackInterval = 333;
+    // How often the pointer is looked at besides the raw events (ms): warps make none. Half a
+    // second, a coarse timer: it wakes the program together with the other half-second timers
+    // (focus mode's step, the clipboard's poll).
+    static constexpr int FallbackInterval = 500;
     static constexpr int PollInterval = 16; // without XInput 2: about one screen refresh
     // Whether raw motion events wake the monitor (for tests and measurements).
     bool hearsRawMotion() const;

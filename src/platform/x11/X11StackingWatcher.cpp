@@ -3,8 +3,13 @@
 #include "platform/x11/XcbConnection.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 namespace platform::x11 {
+
+namespace {
+constexpr int OwnChangesPause = 250; // ms
+}
 
 X11StackingWatcher::X11StackingWatcher(std::function<bool(unsigned)> isOwn,
                                        std::function<void()> changed)
@@ -17,12 +22,20 @@ X11StackingWatcher::X11StackingWatcher(std::function<bool(unsigned)> isOwn,
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_->get()),
                                                   QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { read(); });
+    pause_ = std::make_unique<QTimer>();
+    pause_->setSingleShot(true);
+    pause_->setInterval(OwnChangesPause);
+    QObject::connect(pause_.get(), &QTimer::timeout, [this] {
+        notifier_->setEnabled(true);
+        read();
+    });
 }
 
 X11StackingWatcher::~X11StackingWatcher() = default;
 
 void X11StackingWatcher::read() {
     bool changed = false;
+    bool own = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->get())) {
         xcb_window_t window = XCB_WINDOW_NONE;
         switch (event->response_type & 0x7F) {
@@ -41,12 +54,23 @@ void X11StackingWatcher::read() {
         default:
             break;
         }
-        if (window != XCB_WINDOW_NONE && !isOwn_(window))
-            changed = true;
+        if (window != XCB_WINDOW_NONE) {
+            if (isOwn_(window))
+                own = true;
+            else
+                changed = true;
+        }
         std::free(event);
     }
-    if (xcb_connection_has_error(connection_->get()))
+    if (xcb_connection_has_error(connection_->get())) {
         notifier_->setEnabled(false);
+        pause_->stop();
+        return;
+    }
+    if (own && !changed) {
+        notifier_->setEnabled(false);
+        pause_->start();
+    }
     if (changed && changed_)
         changed_();
 }

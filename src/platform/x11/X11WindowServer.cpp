@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -465,6 +466,15 @@ X11WindowServer::X11WindowServer() : shared_(std::make_shared<Connection>()) {
             s.watch(false);
         }
     });
+    idle_ = std::make_unique<QTimer>();
+    idle_->setSingleShot(true);
+    idle_->setInterval(IdleWatch);
+    QObject::connect(idle_.get(), &QTimer::timeout, [this] {
+        std::lock_guard lock(shared_->mutex);
+        shared_->absorbEvents();
+        shared_->watch(false);
+        notifier_->setEnabled(!xcb_connection_has_error(shared_->x->get()));
+    });
 }
 
 X11WindowServer::~X11WindowServer() = default;
@@ -500,8 +510,13 @@ std::shared_ptr<const WindowSnapshot> X11WindowServer::snapshot(unsigned options
     Connection& s = *shared_;
     s.absorbEvents();
     s.lastAsked = std::chrono::steady_clock::now();
-    if (s.canWatch)
+    if (s.canWatch) {
         s.watch(true);
+        if (idle_ && QThread::currentThread() == idle_->thread()) {
+            notifier_->setEnabled(false);
+            idle_->start();
+        }
+    }
     if (s.watching && !s.changed && s.model && s.last && s.lastOptions == options) {
         if (s.moves.empty())
             return s.last;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace platform::x11 {
 
@@ -49,8 +50,11 @@ public:
 
 private:
     std::shared_ptr<Connection> shared_;
-    // Reads the changes reported while nothing asks for the list.
+    // Reads the changes reported while nothing asks for the list. While steps keep asking, the
+    // changes wait on the connection for the next step instead of waking the program one by
+    // one, and idle_ stops the watching once the steps stop.
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QTimer> idle_;
 };
 
 } // namespace platform::x11
