@@ -246,15 +246,14 @@ std::optional<X11Desktop::ActiveWindow> X11Desktop::readActiveWindow() const {
     };
     std::optional<ActiveWindow> found;
     if (events_ && !xcb_connection_has_error(events_->get())) {
-        // Asked on the event connection once it listens to the window, so that a change made
-        // after these answers arrives there as an event after them.
+        // Asked on the event connection, listening to the window before asking it: a change
+        // made after these answers arrives there as an event after them.
         XcbConnection& e = *events_;
         auto active = e.wait<xcb_get_property_reply>(e.send(xcb_get_property(
             e.get(), 0, e.root(), e.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1)));
         if (active && active->type == XCB_ATOM_WINDOW) {
             const auto values = propertyValues32(active.get());
             const xcb_window_t window = values.empty() ? xcb_window_t(XCB_WINDOW_NONE) : values[0];
-            // Listening before asking, so that no change made after the answers is missed.
             const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE, none = 0;
             if (watched_ && watched_ != window)
                 xcb_change_window_attributes(e.get(), watched_, XCB_CW_EVENT_MASK, &none);
