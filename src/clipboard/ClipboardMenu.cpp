@@ -1,10 +1,10 @@
 #include "app/AppDelegate.h"
 
+#include "base/UnicodeText.h"
 #include "effects/EffectSupport.h"
 #include "effects/FeatureMenus.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-#include "platform/UnicodeText.h"
 #include "settings/PreferenceKeys.h"
 #include "ui/DVDialog.h"
 #include "uninstaller/DVApplications.h"

@@ -1,7 +1,7 @@
-#include "uninstaller/StringsFile.h"
+#include "formats/StringsFile.h"
 
-#include "platform/PropertyList.h"
-#include "platform/TextCase.h"
+#include "base/TextCase.h"
+#include "formats/PropertyList.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "platform/qt/QtPropertyListXml.h"
+#include "formats/PropertyListXml.h"
 
-#include "platform/PropertyListText.h"
+#include "formats/PropertyListText.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,11 +11,11 @@
 #include <limits>
 #include <vector>
 
-namespace platform::qtbackend {
+namespace platform::plist {
 
 namespace {
 
-using plist::text::storableText;
+using text::storableText;
 
 std::string utf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -142,7 +142,7 @@ std::uint64_t startElements(QByteArray& data) {
 
 } // namespace
 
-std::optional<PlistValue> decodeXmlPropertyList(std::string_view bytes) {
+std::optional<PlistValue> decodeXml(std::string_view bytes) {
     if (bytes.size() > plist::kMaxInputBytes)
         return std::nullopt;
     // A document with more elements than values may have is refused before any is built.
@@ -282,4 +282,4 @@ std::optional<PlistValue> decodeXmlPropertyList(std::string_view bytes) {
     return result;
 }
 
-} // namespace platform::qtbackend
+} // namespace platform::plist

@@ -1,7 +1,7 @@
-#include "platform/SystemLayout.h"
-#include "platform/PathText.h"
+#include "layout/SystemLayout.h"
+#include "base/PathText.h"
 
-#include "platform/PlainFile.h"
+#include "base/PlainFile.h"
 
 #include <algorithm>
 #include <cstdlib>

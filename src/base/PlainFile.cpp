@@ -1,4 +1,4 @@
-#include "platform/PlainFile.h"
+#include "base/PlainFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

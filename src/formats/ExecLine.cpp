@@ -1,6 +1,6 @@
-#include "platform/ExecLine.h"
+#include "formats/ExecLine.h"
 
-#include "platform/DesktopEntry.h"
+#include "formats/DesktopEntry.h"
 
 namespace platform {
 

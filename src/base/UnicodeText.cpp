@@ -1,6 +1,6 @@
-#include "platform/UnicodeText.h"
+#include "base/UnicodeText.h"
 
-#include "platform/TextCase.h"
+#include "base/TextCase.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>

@@ -1,9 +1,9 @@
-#include "platform/PropertyList.h"
+#include "formats/PropertyList.h"
 
-#include "platform/PlainFile.h"
-#include "platform/PropertyListText.h"
-#include "platform/PropertyListXml.h"
-#include "platform/TextCase.h"
+#include "base/PlainFile.h"
+#include "base/TextCase.h"
+#include "formats/PropertyListText.h"
+#include "formats/PropertyListXml.h"
 
 #include <algorithm>
 #include <bit>
@@ -223,12 +223,6 @@ std::optional<double> parseIsoDate(std::string_view s) {
 namespace {
 
 using text::storableText;
-
-// Until a backend installs its reader, XML is undecodable.
-std::optional<PlistValue> refuseXml(std::string_view) {
-    return std::nullopt;
-}
-XmlReader xmlReader = &refuseXml;
 
 // ---- The size of a value as its readers will see it
 
@@ -973,14 +967,10 @@ std::optional<PlistValue> decodeBuffer(const char* bytes, std::size_t length) {
     std::string_view input(bytes, length);
     if (input.starts_with("bplist"))
         return BinaryReader(reinterpret_cast<const std::uint8_t*>(bytes), length).read();
-    return xmlReader(input);
+    return decodeXml(input);
 }
 
 } // namespace
-
-void installXmlReader(XmlReader reader) {
-    xmlReader = reader ? reader : &refuseXml;
-}
 
 std::optional<Bytes> encodeBinary(const PlistValue& value) {
     return writeBinary(value);

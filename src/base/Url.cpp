@@ -1,6 +1,6 @@
-#include "platform/Url.h"
+#include "base/Url.h"
 
-#include "platform/TextCase.h"
+#include "base/TextCase.h"
 
 #include <cctype>
 #include <vector>

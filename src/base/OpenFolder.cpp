@@ -1,4 +1,4 @@
-#include "platform/OpenFolder.h"
+#include "base/OpenFolder.h"
 
 #include <cerrno>
 #include <cstring>

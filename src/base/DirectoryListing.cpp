@@ -1,4 +1,4 @@
-#include "platform/DirectoryListing.h"
+#include "base/DirectoryListing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

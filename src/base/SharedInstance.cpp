@@ -1,4 +1,4 @@
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/SystemLayout.h"
-#include "platform/Url.h"
+#include "base/Url.h"
+#include "layout/SystemLayout.h"
 
 #include <optional>
 #include <string>

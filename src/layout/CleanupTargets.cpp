@@ -1,6 +1,6 @@
-#include "platform/CleanupTargets.h"
+#include "layout/CleanupTargets.h"
 
-#include "platform/PathText.h"
+#include "base/PathText.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "platform/ApplicationEntries.h"
-#include "platform/PathText.h"
+#include "layout/ApplicationEntries.h"
+#include "base/PathText.h"
 
-#include "platform/DesktopEntry.h"
-#include "platform/DirectoryListing.h"
+#include "base/DirectoryListing.h"
+#include "formats/DesktopEntry.h"
 
 #include <algorithm>
 #include <functional>
