@@ -20,18 +20,16 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
-// Builds one word piece by piece; literal characters join the piece before them.
+// Builds one word; a word is there once anything of it was read, even an empty quote.
 class WordBuilder {
 public:
     void literal(char c) {
         started_ = true;
-        if (word_.pieces.empty() || word_.pieces.back().fieldCode != 0)
-            word_.pieces.push_back({});
-        word_.pieces.back().text.push_back(c);
+        word_.text.push_back(c);
     }
     void fieldCode(char code) {
         started_ = true;
-        word_.pieces.push_back({{}, code});
+        word_.fieldCodes.push_back({word_.text.size(), code});
     }
     void quote() {
         started_ = true;
@@ -53,25 +51,13 @@ private:
 } // namespace
 
 std::optional<char> ExecWord::soleFieldCode() const {
-    if (quoted || pieces.size() != 1 || pieces.front().fieldCode == 0)
+    if (quoted || !text.empty() || fieldCodes.size() != 1)
         return std::nullopt;
-    return pieces.front().fieldCode;
+    return fieldCodes.front().code;
 }
 
 bool ExecWord::isOnlyFieldCodes() const {
-    if (quoted || pieces.empty())
-        return false;
-    for (const ExecPiece& piece : pieces)
-        if (piece.fieldCode == 0)
-            return false;
-    return true;
-}
-
-std::string ExecWord::literal() const {
-    std::string text;
-    for (const ExecPiece& piece : pieces)
-        text += piece.text;
-    return text;
+    return !quoted && text.empty() && !fieldCodes.empty();
 }
 
 std::optional<std::vector<ExecWord>> tokenizeExecLine(std::string_view exec) {
@@ -125,13 +111,13 @@ std::optional<std::vector<ExecWord>> tokenizeExecLine(std::string_view exec) {
 }
 
 std::optional<std::vector<std::string>> splitExecLine(const std::string& exec) {
-    const auto words = tokenizeExecLine(exec);
+    auto words = tokenizeExecLine(exec);
     if (!words)
         return std::nullopt;
     std::vector<std::string> arguments;
-    for (const ExecWord& word : *words)
+    for (ExecWord& word : *words)
         if (!word.isOnlyFieldCodes())
-            arguments.push_back(word.literal());
+            arguments.push_back(std::move(word.text));
     return arguments;
 }
 
@@ -160,14 +146,16 @@ std::optional<std::vector<std::string>> launchArguments(const DesktopEntry& entr
         }
         // Inside a longer word %c and %k expand in place; the other codes vanish.
         std::string text;
-        for (const ExecPiece& piece : word.pieces) {
-            if (piece.fieldCode == 'c')
+        std::size_t from = 0;
+        for (const ExecWord::FieldCode& code : word.fieldCodes) {
+            text.append(word.text, from, code.at - from);
+            from = code.at;
+            if (code.code == 'c')
                 text += name;
-            else if (piece.fieldCode == 'k')
+            else if (code.code == 'k')
                 text += entryPath;
-            else
-                text += piece.text;
         }
+        text.append(word.text, from);
         if (text.empty() && word.isOnlyFieldCodes())
             continue;
         arguments.push_back(std::move(text));

@@ -9,18 +9,20 @@ namespace platform {
 
 class DesktopEntry;
 
-// One piece of a word of an Exec line: literal text, or one field code.
-struct ExecPiece {
-    std::string text;   // literal text, quoting undone ("%%" reads as "%")
-    char fieldCode = 0; // the code's letter ("%U" gives 'U'); 0 for literal text
-
-    bool operator==(const ExecPiece&) const = default;
-};
-
 // One word of an Exec line, as the launcher hands it to the program once the codes are
 // expanded.
 struct ExecWord {
-    std::vector<ExecPiece> pieces;
+    // A field code ("%U" gives 'U') and where it stood in the literal text.
+    struct FieldCode {
+        std::size_t at = 0;
+        char code = 0;
+
+        bool operator==(const FieldCode&) const = default;
+    };
+
+    // The literal text, quoting undone ("%%" reads as "%"), the field codes left out.
+    std::string text;
+    std::vector<FieldCode> fieldCodes;
     // Some of the word stood in double quotes ("" is a word of its own: the empty argument).
     bool quoted = false;
     // A character the format reserves for quoted text (space aside: "'", "\\", ">", "<", "~",
@@ -31,8 +33,6 @@ struct ExecWord {
     std::optional<char> soleFieldCode() const;
     // Whether the word is made of field codes only, unquoted: it stands for what they expand to.
     bool isOnlyFieldCodes() const;
-    // The literal text with the field codes left out.
-    std::string literal() const;
 
     bool operator==(const ExecWord&) const = default;
 };

@@ -169,7 +169,7 @@ std::string entryIdFor(const SystemLayout& layout, const std::string& path,
 
 std::optional<ApplicationDescription>
 describeDesktopEntry(const SystemLayout& layout, const std::string& path, const std::string& id,
-                     const std::optional<DesktopEntry>& entry, const std::string& home) {
+                     const std::optional<DesktopEntry>& entry) {
     if (!entry || !entry->isShownApplication())
         return std::nullopt;
     ApplicationDescription description;
@@ -196,9 +196,6 @@ describeDesktopEntry(const SystemLayout& layout, const std::string& path, const 
     if (auto icon = entry->string("Icon");
         icon && !icon->empty() && icon->find('/') == std::string::npos)
         description.iconName = std::move(icon);
-    description.bundleFiles = {Url::fileURLWithPath(path, false)};
-    if (auto program = launchedProgramItem(layout, *entry, home))
-        description.bundleFiles.push_back(std::move(*program));
     return description;
 }
 
@@ -284,9 +281,17 @@ std::optional<std::string> resolveExecProgram(const SystemLayout& layout,
 std::optional<ApplicationDescription> describeDesktopApplication(const SystemLayout& layout,
                                                                  const std::string& path,
                                                                  const std::string& home) {
-    if (path.ends_with(".desktop"))
-        return describeDesktopEntry(layout, path, entryIdFor(layout, path, home),
-                                    DesktopEntry::read(path), home);
+    if (path.ends_with(".desktop")) {
+        const auto entry = DesktopEntry::read(path);
+        auto description =
+            describeDesktopEntry(layout, path, entryIdFor(layout, path, home), entry);
+        if (!description)
+            return std::nullopt;
+        description->bundleFiles = {Url::fileURLWithPath(path, false)};
+        if (auto program = launchedProgramItem(layout, *entry, home))
+            description->bundleFiles.push_back(std::move(*program));
+        return description;
+    }
     if (isAppImageName(lastPathComponent(path)) && isRegularFile(path, false))
         return describeAppImage(path);
     return std::nullopt;

@@ -32,7 +32,8 @@ struct ApplicationDescription {
     // (an entry's file name is an id, not a name); absent where the file name is the name.
     std::optional<std::string> titleName;
     // What is moved to the Trash as the application itself, the bundle (or entry) first: an
-    // entry adds the program it launches when that is the user's (launchedProgramItem).
+    // entry adds the program it launches when that is the user's (launchedProgramItem). Filled
+    // when one application is described; empty in the listings (describeDesktopEntry).
     std::vector<Url> bundleFiles;
 };
 
@@ -48,10 +49,11 @@ std::optional<ApplicationDescription> describeBundle(const std::string& bundlePa
 std::optional<ApplicationDescription> describeDesktopApplication(const SystemLayout& layout,
                                                                  const std::string& path,
                                                                  const std::string& home);
-// One entry already read, with its desktop-file id.
+// One entry already read, with its desktop-file id, for the listings that describe many at once
+// to name and match them: its bundleFiles stay empty.
 std::optional<ApplicationDescription>
 describeDesktopEntry(const SystemLayout& layout, const std::string& path, const std::string& id,
-                     const std::optional<DesktopEntry>& entry, const std::string& home);
+                     const std::optional<DesktopEntry>& entry);
 
 // The program an entry launches, as an item of the application's own, when it is the user's:
 // an AppImage or a program in the home folder as it is, or the top folder of an application

@@ -105,7 +105,7 @@ std::vector<ApplicationDescription> userApplicationDescriptions(const SystemLayo
         withoutTrailingSlashes(layout.localApplicationsFolder(home)),
         [&](const std::string& path, const std::string& id, int holder, const std::string& name) {
             auto description =
-                describeDesktopEntry(layout, path, id, DesktopEntry::readAt(holder, name), home);
+                describeDesktopEntry(layout, path, id, DesktopEntry::readAt(holder, name));
             if (!description || !isInstalledInHome(*description, cleanHome))
                 return;
             programs.insert(*description->program);
@@ -178,7 +178,7 @@ std::vector<Url> systemApplications(const SystemLayout& layout, const std::strin
                          const std::string& name) {
                          seen.insert(id);
                          auto description = describeDesktopEntry(
-                             layout, path, id, DesktopEntry::readAt(holder, name), home);
+                             layout, path, id, DesktopEntry::readAt(holder, name));
                          if (description && !isInstalledInHome(*description, home))
                              found.push_back(Url::fileURLWithPath(path, false));
                      });
@@ -229,8 +229,8 @@ std::vector<ApplicationDescription> allApplicationEntries(const SystemLayout& la
                                                          const std::string& name) {
             if (!seen.insert(id).second)
                 return;
-            if (auto description = describeDesktopEntry(layout, path, id,
-                                                        DesktopEntry::readAt(holder, name), home))
+            if (auto description =
+                    describeDesktopEntry(layout, path, id, DesktopEntry::readAt(holder, name)))
                 all.push_back(std::move(*description));
         });
     return all;

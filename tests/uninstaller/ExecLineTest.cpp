@@ -10,16 +10,8 @@
 namespace {
 
 using Arguments = std::optional<std::vector<std::string>>;
-using platform::ExecPiece;
 using platform::ExecWord;
-
-ExecPiece text(std::string t) {
-    return {std::move(t), 0};
-}
-
-ExecPiece code(char c) {
-    return {{}, c};
-}
+using Codes = std::vector<ExecWord::FieldCode>;
 
 TEST(ExecLine, WordsKeepTheirQuotingAndFieldCodes) {
     struct Case {
@@ -27,30 +19,27 @@ TEST(ExecLine, WordsKeepTheirQuotingAndFieldCodes) {
         std::optional<std::vector<ExecWord>> words;
     };
     const std::vector<Case> cases = {
-        {"foo %U", {{{{text("foo")}}, {{code('U')}}}}},
-        {R"(a"b c"%u)", {{{{text("ab c"), code('u')}, true}}}},
-        {R"(--name=%c "%%" 100%)",
-         {{{{text("--name="), code('c')}}, {{text("%")}, true}, {{text("100%")}}}}},
-        {R"("" "x\"y\\z")", {{{{}, true}, {{text(R"(x"y\z)")}, true}}}},
+        {"foo %U", {{{"foo"}, {"", Codes{{0, 'U'}}}}}},
+        {R"(a"b c"%u)", {{{"ab c", Codes{{4, 'u'}}, true}}}},
+        {R"(--name=%c "%%" 100%)", {{{"--name=", Codes{{7, 'c'}}}, {"%", {}, true}, {"100%"}}}},
+        {R"(%k%c)", {{{"", Codes{{0, 'k'}, {0, 'c'}}}}}},
+        {R"("" "x\"y\\z")", {{{"", {}, true}, {R"(x"y\z)", {}, true}}}},
         {"sh -c 'true' $HOME",
-         {{{{text("sh")}},
-           {{text("-c")}},
-           {{text("'true'")}, false, true},
-           {{text("$HOME")}, false, true}}}},
-        {R"("$HOME")", {{{{text("$HOME")}, true}}}},
+         {{{"sh"}, {"-c"}, {"'true'", {}, false, true}, {"$HOME", {}, false, true}}}},
+        {R"("$HOME")", {{{"$HOME", {}, true}}}},
         {" \t\n", std::vector<ExecWord>{}},
         {"foo %d %D %n %N %v %m %k %i %F %f",
-         {{{{text("foo")}},
-           {{code('d')}},
-           {{code('D')}},
-           {{code('n')}},
-           {{code('N')}},
-           {{code('v')}},
-           {{code('m')}},
-           {{code('k')}},
-           {{code('i')}},
-           {{code('F')}},
-           {{code('f')}}}}},
+         {{{"foo"},
+           {"", Codes{{0, 'd'}}},
+           {"", Codes{{0, 'D'}}},
+           {"", Codes{{0, 'n'}}},
+           {"", Codes{{0, 'N'}}},
+           {"", Codes{{0, 'v'}}},
+           {"", Codes{{0, 'm'}}},
+           {"", Codes{{0, 'k'}}},
+           {"", Codes{{0, 'i'}}},
+           {"", Codes{{0, 'F'}}},
+           {"", Codes{{0, 'f'}}}}}},
         {"foo %z", std::nullopt},
         {"foo %5", std::nullopt},
         {R"("open)", std::nullopt},
@@ -60,6 +49,17 @@ TEST(ExecLine, WordsKeepTheirQuotingAndFieldCodes) {
         SCOPED_TRACE(c.exec);
         EXPECT_EQ(platform::tokenizeExecLine(c.exec), c.words);
     }
+    // Which words stand for their codes alone.
+    const auto words = platform::tokenizeExecLine(R"(%U x%U "%U" %f%u)");
+    ASSERT_TRUE(words);
+    ASSERT_EQ(words->size(), 4u);
+    EXPECT_EQ((*words)[0].soleFieldCode(), 'U');
+    for (std::size_t i : {1u, 2u, 3u})
+        EXPECT_FALSE((*words)[i].soleFieldCode()) << i;
+    EXPECT_TRUE((*words)[0].isOnlyFieldCodes());
+    EXPECT_FALSE((*words)[1].isOnlyFieldCodes());
+    EXPECT_FALSE((*words)[2].isOnlyFieldCodes());
+    EXPECT_TRUE((*words)[3].isOnlyFieldCodes());
 }
 
 // The program name and the launch both read the line through one tokenizer; these are the lines
