@@ -182,11 +182,11 @@ describeDesktopEntry(const SystemLayout& layout, const std::string& path, const 
     } else {
         description.identifier = reverseDnsIdentifier(id);
     }
-    description.displayName = entry->localeString("Name");
-    if (description.displayName && description.displayName->empty())
-        description.displayName.reset();
-    description.localizedDisplayName = description.displayName;
-    description.titleName = description.displayName;
+    if (const auto name = entry->localeString("Name"); name && !name->empty()) {
+        description.displayName = *name;
+        description.localizedDisplayName = *name;
+        description.titleName = *name;
+    }
     description.bundleName = id.substr(0, id.size() - std::string_view(".desktop").size());
     if (auto program = entry->execProgram()) {
         description.executableName = lastPathComponent(*program);
