@@ -2,7 +2,7 @@
 // start opens its menu at the pointer. The desktop without a tray is an X server of this test's
 // own with a private bus; the program runs in a child process there.
 #include "app/AppDelegate.h"
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SessionBus.h"

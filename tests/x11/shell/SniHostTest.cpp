@@ -3,7 +3,7 @@
 // process, so the program runs in a child process on a private bus where this file's own
 // watcher is waiting; the child then plays the desktop's host against its own icon.
 #include "app/AppDelegate.h"
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 #include "platform/qt/QtStatusItem.h"
 #include "settings/DVTintScreen.h"
 #include "support/TempDir.h"
@@ -570,4 +570,4 @@ TEST_F(shell_sni, ProgramSide) {
 
 } // namespace
 
-#include "shell_sni_host.moc"
+#include "SniHostTest.moc"

@@ -1,5 +1,5 @@
-#include "clip_Support.h"
-#include "fx_Support.h"
+#include "x11/clipboard/ClipboardOwner.h"
+#include "x11/support/X11Support.h"
 #include "layout/SystemLayout.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxWorkspace.h"

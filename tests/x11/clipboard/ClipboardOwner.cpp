@@ -1,6 +1,6 @@
-#include "clip_Support.h"
+#include "x11/clipboard/ClipboardOwner.h"
 
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 
 #include <QApplication>
 #include <QClipboard>

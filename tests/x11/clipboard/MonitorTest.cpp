@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
-#include "clip_Support.h"
-#include "fx_Support.h"
+#include "x11/clipboard/ClipboardOwner.h"
+#include "x11/support/X11Support.h"
 #include "layout/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/qt/QtPasteboard.h"
