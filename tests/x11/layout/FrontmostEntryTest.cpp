@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <filesystem>
 #include <memory>
 
@@ -67,8 +65,7 @@ TEST_F(LayoutFrontmost, ActiveWindowIsMatchedToItsEntry) {
     EXPECT_FALSE(workspace.runningApplicationWithProcessIdentifier(pid_t(window.pid()))->bundleURL);
 
     // An entry that starts the window's program wins over the window class.
-    const std::string program =
-        fs::canonical(QCoreApplication::applicationFilePath().toStdString()).string();
+    const std::string program = fs::canonical(TOLVANE_WINDOW_HELPER).string();
     const std::string runner = dir.writeFile("home/.local/share/applications/runner.desktop",
                                              "[Desktop Entry]\nType=Application\nName=Runner\n"
                                              "Exec=\"" +
