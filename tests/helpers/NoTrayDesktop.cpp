@@ -10,6 +10,7 @@
 #include "platform/qt/QtTimers.h"
 #include "support/ParentDeath.h"
 #include "support/TestPlatform.h"
+#include "x11/shell/NoTrayAlerts.h"
 #include "x11/support/X11Support.h"
 
 #include <QApplication>
@@ -35,8 +36,7 @@ static void registerNoTrayResources() {
 
 namespace {
 
-constexpr const char* ChildVariable = "TOLVANE_NO_TRAY_CHILD";
-const char* const noTrayTitle = "Your desktop shows no tray icons";
+using no_tray::ChildVariable;
 const bool endsWithParent = (testing_support::endWithParent(), true);
 
 QWidget* trayIconWidget() {
@@ -57,13 +57,6 @@ std::unique_ptr<platform::x11::XcbConnection> qtConnection() {
     return platform::x11::XcbConnection::wrap(x11 ? x11->connection() : nullptr, 0);
 }
 
-std::size_t noTrayAlerts(const testing_support::TestPlatform& t) {
-    std::size_t n = 0;
-    for (const auto& alert : t.modal.alerts)
-        n += alert.messageText == noTrayTitle ? 1 : 0;
-    return n;
-}
-
 TEST(shell_NoTrayChild, AlertTrayAndSecondStart) {
     ASSERT_TRUE(std::getenv(ChildVariable)) << "the program to start again is not named";
     registerNoTrayResources();
@@ -80,11 +73,11 @@ TEST(shell_NoTrayChild, AlertTrayAndSecondStart) {
     ASSERT_FALSE(item->hostRendersMenu());
     EXPECT_FALSE(item->isShownInTray());
 
-    ASSERT_TRUE(fx::waitUntil([&] { return noTrayAlerts(t) > 0; }, 30000))
+    ASSERT_TRUE(fx::waitUntil([&] { return no_tray::alerts(t) > 0; }, 30000))
         << "no alert about the missing tray";
     fx::settle(200);
     ASSERT_EQ(t.modal.alerts.size(), 1u) << "told once, and nothing else";
-    EXPECT_EQ(t.modal.alerts[0].messageText, noTrayTitle);
+    EXPECT_EQ(t.modal.alerts[0].messageText, no_tray::Title);
     EXPECT_NE(t.modal.alerts[0].informativeText.find("start Tolvane again"), std::string::npos);
     EXPECT_EQ(t.modal.alerts[0].buttons, std::vector<std::string>{"OK"});
 
@@ -153,7 +146,7 @@ TEST(shell_NoTrayChild, AlertTrayAndSecondStart) {
     EXPECT_LE((shown->topLeft - QPoint(300, 200)).manhattanLength(), 4)
         << "the menu opened at " << shown->topLeft.x() << "," << shown->topLeft.y();
     EXPECT_TRUE(fx::waitUntil([&] { return item->openMenu() == nullptr; }));
-    EXPECT_EQ(noTrayAlerts(t), 1u);
+    EXPECT_EQ(no_tray::alerts(t), 1u);
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "x11/support/X11Support.h"
 
-#include "layout/SystemLayout.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxWorkspace.h"
-#include "platform/testing/FixedUserDatabase.h"
 #include "platform/x11/X11Desktop.h"
+#include "support/FreedesktopRoot.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +30,7 @@ TEST_F(LayoutFrontmost, ActiveWindowIsMatchedToItsEntry) {
     testing_support::TempDir dir;
     const std::string root = fs::canonical(dir.path()).string();
     const std::string home = root + "/home";
-    auto installed = std::make_shared<platform::Platform>();
-    installed->locations = platform::SystemLayout::freedesktop({});
-    installed->locations.systemRoot = root + "/system";
-    installed->userDatabase = std::make_shared<platform::testing::FixedUserDatabase>(home);
-    platform::Platform::install(installed);
+    testing_support::installFreedesktopRoot(root);
     const std::string board =
         dir.writeFile("system/usr/share/applications/org.example.Board.desktop",
                       "[Desktop Entry]\nType=Application\nName=Board\n"

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/qt/QtStatusItem.h"
 #include "support/TestPlatform.h"
+#include "x11/shell/NoTrayAlerts.h"
 #include "x11/support/X11Support.h"
 
 #include <QApplication>
@@ -26,15 +27,7 @@ static void registerNoTrayResources() {
 
 namespace {
 
-constexpr const char* ChildVariable = "TOLVANE_NO_TRAY_CHILD";
-const char* const noTrayTitle = "Your desktop shows no tray icons";
-
-std::size_t noTrayAlerts(const testing_support::TestPlatform& t) {
-    std::size_t n = 0;
-    for (const auto& alert : t.modal.alerts)
-        n += alert.messageText == noTrayTitle ? 1 : 0;
-    return n;
-}
+using no_tray::ChildVariable;
 
 TEST(shell_NoTray, WithATrayTheIconShowsAndNoAlertFollows) {
     if (!fx::haveDisplay() || QGuiApplication::platformName() != "xcb")
@@ -52,7 +45,7 @@ TEST(shell_NoTray, WithATrayTheIconShowsAndNoAlertFollows) {
     EXPECT_TRUE(item->isShownInTray());
     // The grace time is over once the queued check runs.
     t.queue.runPending();
-    EXPECT_EQ(noTrayAlerts(t), 0u) << "an alert about a tray that is there";
+    EXPECT_EQ(no_tray::alerts(t), 0u) << "an alert about a tray that is there";
 
     // A second start while an alert waits for its answer opens no menu beneath it.
     QMessageBox alert(QMessageBox::Warning, "Tolvane", "Waiting for an answer");
