@@ -1,4 +1,8 @@
 #include "app/AppDelegate.h"
+#include "platform/PointerMonitor.h"
+#include "platform/StatusItem.h"
+#include "platform/Timers.h"
+#include "platform/Window.h"
 
 #include "cleanup/DVDiskUtility.h"
 

@@ -3,11 +3,6 @@
 #include "base/Date.h"
 #include "cleanup/DVProtectPrivacy.h"
 #include "clipboard/DVClipboard.h"
-#include "platform/Menu.h"
-#include "platform/PointerMonitor.h"
-#include "platform/StatusItem.h"
-#include "platform/Timers.h"
-#include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "settings/DVHideDesktopIcons.h"
 #include "settings/DVHighlightMouseClicks.h"
@@ -26,6 +21,15 @@ class DVUninstaller;
 class DVClearClipboardFormatting;
 class DVRingView;
 class OpenWindow;
+namespace platform {
+class Menu;
+struct MenuItem;
+class MonitorToken;
+class StatusItem;
+class Timer;
+class Window;
+class WindowSnapshot;
+} // namespace platform
 
 // The root object: owns the status item, the menu, every feature's settings and live objects.
 // Its operations are defined in the feature folders (effects/TintScreen.cpp defines the tint

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/Windows.h"
+#include "platform/Menu.h"
 
 #include "cleanup/DVDiskAccess.h"
 #include "cleanup/DVDiskUtility.h"

@@ -1,6 +1,6 @@
-#include "effects/FeatureMenus.h"
+#include "app/MenuRows.h"
 
-namespace effects {
+namespace menurows {
 
 platform::Menu& appendFeatureHeading(std::shared_ptr<platform::Menu>& root,
                                      const std::string& title, bool on) {
@@ -39,4 +39,4 @@ void disableRowsExceptEnable(platform::Menu& submenu) {
             row->enabled = false;
 }
 
-} // namespace effects
+} // namespace menurows

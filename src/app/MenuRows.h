@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// The rows every effect submenu is made of, following the status menu's conventions.
-namespace effects {
+// The rows every feature's submenu is made of, following the status menu's conventions.
+namespace menurows {
 
 // Appends the heading row (bold system font 14 while the feature is on) carrying a new submenu
 // that does not enable its rows automatically; returns that submenu. Makes the root menu when
@@ -27,4 +27,4 @@ void addSeparator(platform::Menu& submenu);
 // Greys every row whose title is not "Enable".
 void disableRowsExceptEnable(platform::Menu& submenu);
 
-} // namespace effects
+} // namespace menurows
