@@ -2,7 +2,7 @@
 // tray extension switched on): Qt settles the kind of tray once per process, so the program
 // starts afresh and its new process shows the icon there. The real program runs on an X server
 // and a bus of this test's own.
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
 
@@ -177,4 +177,4 @@ TEST(shell_TrayRestart, AHostThatArrivesLaterGetsTheIconFromAFreshStart) {
 
 } // namespace
 
-#include "shell_TrayRestartTest.moc"
+#include "TrayRestartTest.moc"

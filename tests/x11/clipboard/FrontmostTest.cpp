@@ -1,11 +1,10 @@
-#include "clip_Support.h"
-#include "fx_Support.h"
-#include "layout/SystemLayout.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxWorkspace.h"
-#include "platform/testing/FixedUserDatabase.h"
 #include "platform/x11/X11Desktop.h"
+#include "support/FreedesktopRoot.h"
 #include "support/TempDir.h"
+#include "x11/clipboard/ClipboardOwner.h"
+#include "x11/support/X11Support.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -78,12 +77,7 @@ TEST(ClipFrontmost, TheFrontmostBundleIsKeptUntilTheWindowOrTheEntriesChange) {
         GTEST_SKIP() << "needs an X server";
     testing_support::TempDir dir;
     const std::string root = std::filesystem::canonical(dir.path()).string();
-    auto installed = std::make_shared<platform::Platform>();
-    installed->locations = platform::SystemLayout::freedesktop({});
-    installed->locations.systemRoot = root + "/system";
-    installed->userDatabase =
-        std::make_shared<platform::testing::FixedUserDatabase>(root + "/home");
-    platform::Platform::install(installed);
+    testing_support::installFreedesktopRoot(root);
     dir.makeDir("system/usr/share/applications");
     dir.makeDir("home/.local/share/applications");
 

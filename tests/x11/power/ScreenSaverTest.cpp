@@ -1,6 +1,6 @@
 // Prevent sleep against the X server's own screen saver, with a real one-second timer.
 #include "app/AppDelegate.h"
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "platform/qt/QtTimers.h"

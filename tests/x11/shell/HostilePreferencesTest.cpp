@@ -1,4 +1,4 @@
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 #include "support/HostilePlists.h"
 #include "support/TempDir.h"
 

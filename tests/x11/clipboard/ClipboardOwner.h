@@ -2,6 +2,8 @@
 
 // Helpers of the clipboard X11 tests: other programs that own the clipboard.
 
+#include "x11/clipboard/ClipboardForms.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -12,11 +14,9 @@
 
 namespace clip {
 
-using Forms = std::vector<std::pair<std::string, std::string>>; // (type, bytes)
-
-// Another X client holding the clipboard: this test program run again, offering the given forms
-// through Qt, optionally with a window of its own in front. `executable` runs another copy of
-// the program (for an application bundle of a fixture).
+// Another X client holding the clipboard: the clipboard owner helper program, offering the given
+// forms through Qt, optionally with a window of its own in front. `executable` runs another
+// copy of that program (for an application bundle of a fixture).
 class ClipboardOwner {
 public:
     struct Options {

@@ -1,4 +1,6 @@
-#include "fx_Support.h"
+// The X11 effect backends on an X server without a compositing manager: one case a run, named
+// by --gtest_filter, on the display the parent started for it.
+#include "x11/support/X11Support.h"
 
 #include "app/AppDelegate.h"
 #include "platform/linux/LinuxWorkspace.h"
@@ -12,6 +14,7 @@
 #include "settings/DVFocusMode.h"
 #include "settings/DVTintScreen.h"
 #include "settings/PreferenceKeys.h"
+#include "support/ParentDeath.h"
 #include "support/TestPlatform.h"
 
 #include <QProcess>
@@ -19,101 +22,18 @@
 #include <xcb/shape.h>
 
 #include <array>
-
 #include <cmath>
-
-// Without a compositing manager an ARGB window shows opaque. These cases run in a child process
-// on an X server of their own that has no compositor (the session's has xcompmgr).
 
 namespace {
 
 using platform::x11::X11GammaTint;
 using platform::x11::XcbConnection;
 
-constexpr const char* ModeVariable = "TOLVANE_FX_NO_COMPOSITOR";
-
-class PrivateServer {
-public:
-    PrivateServer() {
-        server_.start("Xvfb",
-                      {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        fx::waitUntil(
-            [this] {
-                output_ += server_.readAllStandardOutput().toStdString();
-                return output_.find('\n') != std::string::npos ||
-                       server_.state() == QProcess::NotRunning;
-            },
-            10000);
-        if (output_.find('\n') != std::string::npos)
-            display_ = ":" + output_.substr(0, output_.find('\n'));
-    }
-    ~PrivateServer() {
-        server_.terminate();
-        if (!server_.waitForFinished(3000))
-            server_.kill();
-        server_.waitForFinished(3000);
-    }
-    const std::string& display() const { return display_; }
-
-    // Runs one child case on this server; its exit code, its output in log.
-    int runChild(const char* mode, std::string& log) {
-        QProcess child;
-        QStringList env = QProcess::systemEnvironment();
-        env.removeIf([](const QString& v) { return v.startsWith("DISPLAY="); });
-        env << QString("DISPLAY=%1").arg(QString::fromStdString(display_))
-            << QString("%1=%2").arg(ModeVariable, mode) << "QT_QPA_PLATFORM=xcb";
-        child.setEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=FxNoCompositorChild.*"});
-        fx::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
-        log = child.readAll().toStdString();
-        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-    }
-
-private:
-    QProcess server_;
-    std::string output_;
-    std::string display_;
-};
-
-bool childMode(const char* mode) {
-    const char* m = std::getenv(ModeVariable);
-    return m && std::string(m) == mode;
-}
-
-TEST(FxNoCompositor, TranslucentWindowsNeverCoverTheScreenOpaque) {
-    if (!fx::haveDisplay())
-        GTEST_SKIP() << "no X server";
-    PrivateServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    std::string log;
-    EXPECT_EQ(server.runChild("windows", log), 0) << log;
-}
-
-TEST(FxNoCompositor, ACompositorStartedAndKilledWhileTheTintIsOnIsNoticedAtOnce) {
-    if (!fx::haveDisplay())
-        GTEST_SKIP() << "no X server";
-    PrivateServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    std::string log;
-    EXPECT_EQ(server.runChild("compositor", log), 0) << log;
-}
-
-TEST(FxNoCompositor, EffectsThatCannotShowSayWhyAndStayOff) {
-    if (!fx::haveDisplay())
-        GTEST_SKIP() << "no X server";
-    PrivateServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    std::string log;
-    EXPECT_EQ(server.runChild("refusals", log), 0) << log;
-}
+const bool endsWithParent = (testing_support::endWithParent(), true);
 
 class FxNoCompositorChild : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv(ModeVariable))
-            GTEST_SKIP() << "runs on a private X server only";
         x = XcbConnection::open();
         ASSERT_TRUE(x);
     }
@@ -182,8 +102,6 @@ public:
 };
 
 TEST_F(FxNoCompositorChild, Windows) {
-    if (!childMode("windows"))
-        GTEST_SKIP();
     ASSERT_FALSE(platform::x11::hasCompositingManager(*x));
     X11GammaTint& gamma = X11GammaTint::shared();
 
@@ -272,8 +190,6 @@ TEST_F(FxNoCompositorChild, Windows) {
 }
 
 TEST_F(FxNoCompositorChild, Compositor) {
-    if (!childMode("compositor"))
-        GTEST_SKIP();
     auto& watcher = platform::x11::X11CompositorWatcher::shared();
     const platform::Color orange{252 / 255.0, 107 / 255.0, 10 / 255.0, 0.2};
     auto tint = overlay(platform::ScreenSaverWindowLevel, orange, true, true);
@@ -321,8 +237,6 @@ TEST_F(FxNoCompositorChild, Compositor) {
 // The program on the real backends of a desktop without a compositing manager and without a
 // background picture; the user's answers are scripted.
 TEST_F(FxNoCompositorChild, Refusals) {
-    if (!childMode("refusals"))
-        GTEST_SKIP();
     testing_support::TestPlatform t;
     auto& p = *t.platform;
     p.windowServer = std::make_shared<platform::x11::X11WindowServer>();

@@ -1,12 +1,13 @@
 #include "app/AppDelegate.h"
-#include "clip_Support.h"
-#include "fx_Support.h"
 #include "layout/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/x11/X11Desktop.h"
 #include "settings/PreferenceKeys.h"
+#include "support/FreedesktopRoot.h"
 #include "support/TestPlatform.h"
+#include "x11/clipboard/ClipboardOwner.h"
+#include "x11/support/X11Support.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -166,12 +167,10 @@ TEST(ClipMonitor, ABlacklistedApplicationInFrontAndASecretCopyAreSkipped) {
     X11Clipboard x;
     // On this desktop an application is a desktop entry; the vault's window is matched to its
     // entry by its window class.
-    x.t.platform->locations = platform::SystemLayout::freedesktop({});
-    x.t.platform->locations.systemRoot = x.t.systemRoot;
-    const std::string entry =
-        x.t.dir.writeFile("system/usr/share/applications/org.example.Vault.desktop",
-                          "[Desktop Entry]\nType=Application\nName=Vault\n"
-                          "Exec=/usr/bin/vault\nStartupWMClass=TolvaneVault\n");
+    x.t.platform->locations = testing_support::freedesktopLayout(x.t.dir.path());
+    const std::string entry = testing_support::writeDesktopEntry(
+        x.t.dir, "system/usr/share/applications/org.example.Vault.desktop",
+        "Name=Vault\nExec=/usr/bin/vault\nStartupWMClass=TolvaneVault\n");
     char real[PATH_MAX];
     ASSERT_TRUE(::realpath(entry.c_str(), real));
     x.delegate->performAction(

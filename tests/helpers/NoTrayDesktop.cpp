@@ -1,22 +1,22 @@
-// A desktop without a tray: the program says so, shows its icon once a tray starts, and a second
-// start opens its menu at the pointer. The desktop without a tray is an X server of this test's
-// own with a private bus; the program runs in a child process there.
+// The program's side of a desktop without a tray, run by the no-tray test on its private X
+// server and bus: the user is told once, a tray that starts later takes the icon, and a second
+// start of the program (TOLVANE_NO_TRAY_CHILD names it) opens the menu at the pointer.
 #include "app/AppDelegate.h"
-#include "fx_Support.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
+#include "support/ParentDeath.h"
 #include "support/TestPlatform.h"
+#include "x11/shell/NoTrayAlerts.h"
+#include "x11/support/X11Support.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -36,12 +36,8 @@ static void registerNoTrayResources() {
 
 namespace {
 
-constexpr const char* ChildVariable = "TOLVANE_NO_TRAY_CHILD";
-const char* const noTrayTitle = "Your desktop shows no tray icons";
-
-bool inChild() {
-    return std::getenv(ChildVariable) != nullptr;
-}
+using no_tray::ChildVariable;
+const bool endsWithParent = (testing_support::endWithParent(), true);
 
 QWidget* trayIconWidget() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -61,98 +57,8 @@ std::unique_ptr<platform::x11::XcbConnection> qtConnection() {
     return platform::x11::XcbConnection::wrap(x11 ? x11->connection() : nullptr, 0);
 }
 
-std::size_t noTrayAlerts(const testing_support::TestPlatform& t) {
-    std::size_t n = 0;
-    for (const auto& alert : t.modal.alerts)
-        n += alert.messageText == noTrayTitle ? 1 : 0;
-    return n;
-}
-
-TEST(shell_NoTray, WithATrayTheIconShowsAndNoAlertFollows) {
-    if (!fx::haveDisplay() || QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "needs an X server";
-    if (inChild())
-        GTEST_SKIP() << "runs in the parent only";
-    registerNoTrayResources();
-    auto t = testing_support::makeTestPlatform();
-    t.platform->statusBar = std::make_shared<platform::qtbackend::QtStatusBar>();
-    t.platform->defaults->setBool(true, "StartMessageAlertSuppression");
-    AppDelegate delegate;
-    delegate.applicationDidFinishLaunching();
-    auto* item = dynamic_cast<platform::qtbackend::QtStatusItem*>(delegate.statusItem.get());
-    ASSERT_TRUE(item);
-    ASSERT_TRUE(fx::waitUntil([&] { return !item->trayIcon()->geometry().isEmpty(); }, 20000))
-        << "the session's tray never took the icon";
-    EXPECT_TRUE(item->isShownInTray());
-    // The grace time is over once the queued check runs.
-    t.queue.runPending();
-    EXPECT_EQ(noTrayAlerts(t), 0u) << "an alert about a tray that is there";
-
-    // A second start while an alert waits for its answer opens no menu beneath it.
-    QMessageBox alert(QMessageBox::Warning, "Tolvane", "Waiting for an answer");
-    alert.setWindowModality(Qt::ApplicationModal);
-    alert.show();
-    ASSERT_TRUE(fx::waitUntil([&] { return QApplication::activeModalWidget() == &alert; }));
-    delegate.applicationShouldHandleReopen();
-    EXPECT_EQ(item->openMenu(), nullptr);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_TRUE(alert.isVisible());
-    alert.close();
-}
-
-TEST(shell_NoTray, WithoutATrayTheUserIsToldAndTheProgramStaysReachable) {
-    if (!fx::haveDisplay())
-        GTEST_SKIP() << "needs an X server";
-    if (inChild())
-        GTEST_SKIP() << "runs in the parent only";
-    const QString program =
-        QFileInfo(QCoreApplication::applicationDirPath() + "/../tolvane").canonicalFilePath();
-    ASSERT_FALSE(program.isEmpty()) << "the program is built beside the tests";
-
-    QProcess server;
-    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    std::string output;
-    fx::waitUntil(
-        [&] {
-            output += server.readAllStandardOutput().toStdString();
-            return output.find('\n') != std::string::npos || server.state() == QProcess::NotRunning;
-        },
-        10000);
-    ASSERT_NE(output.find('\n'), std::string::npos) << "Xvfb did not start";
-    const QString display = ":" + QString::fromStdString(output.substr(0, output.find('\n')));
-    auto stopServer = std::unique_ptr<QProcess, void (*)(QProcess*)>(&server, [](QProcess* s) {
-        s->terminate();
-        if (!s->waitForFinished(3000))
-            s->kill();
-        s->waitForFinished(3000);
-    });
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert(ChildVariable, program);
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("dbus-run-session", {"--", QCoreApplication::applicationFilePath(),
-                                     "--gtest_filter=shell_NoTrayChild.*"});
-    ASSERT_TRUE(child.waitForStarted(5000));
-    const bool ended = fx::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 100000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(3000);
-    }
-    const std::string log = child.readAll().toStdString();
-    EXPECT_TRUE(ended) << "the child did not finish\n" << log;
-    EXPECT_EQ(child.exitCode(), 0) << log;
-    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
-    EXPECT_EQ(log.find("[  SKIPPED ]"), std::string::npos) << log;
-}
-
 TEST(shell_NoTrayChild, AlertTrayAndSecondStart) {
-    if (!inChild())
-        GTEST_SKIP() << "runs on the private desktop of WithoutATrayTheUserIsTold...";
+    ASSERT_TRUE(std::getenv(ChildVariable)) << "the program to start again is not named";
     registerNoTrayResources();
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "this desktop should have no tray";
     auto t = testing_support::makeTestPlatform();
@@ -167,11 +73,11 @@ TEST(shell_NoTrayChild, AlertTrayAndSecondStart) {
     ASSERT_FALSE(item->hostRendersMenu());
     EXPECT_FALSE(item->isShownInTray());
 
-    ASSERT_TRUE(fx::waitUntil([&] { return noTrayAlerts(t) > 0; }, 30000))
+    ASSERT_TRUE(fx::waitUntil([&] { return no_tray::alerts(t) > 0; }, 30000))
         << "no alert about the missing tray";
     fx::settle(200);
     ASSERT_EQ(t.modal.alerts.size(), 1u) << "told once, and nothing else";
-    EXPECT_EQ(t.modal.alerts[0].messageText, noTrayTitle);
+    EXPECT_EQ(t.modal.alerts[0].messageText, no_tray::Title);
     EXPECT_NE(t.modal.alerts[0].informativeText.find("start Tolvane again"), std::string::npos);
     EXPECT_EQ(t.modal.alerts[0].buttons, std::vector<std::string>{"OK"});
 
@@ -240,7 +146,7 @@ TEST(shell_NoTrayChild, AlertTrayAndSecondStart) {
     EXPECT_LE((shown->topLeft - QPoint(300, 200)).manhattanLength(), 4)
         << "the menu opened at " << shown->topLeft.x() << "," << shown->topLeft.y();
     EXPECT_TRUE(fx::waitUntil([&] { return item->openMenu() == nullptr; }));
-    EXPECT_EQ(noTrayAlerts(t), 1u);
+    EXPECT_EQ(no_tray::alerts(t), 1u);
 }
 
 } // namespace

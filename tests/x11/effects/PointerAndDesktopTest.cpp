@@ -1,4 +1,4 @@
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 
 #include "platform/qt/QtOverlayWindow.h"
 #include "platform/qt/QtPointerMonitor.h"

@@ -74,7 +74,7 @@ struct WindowSpec {
     std::string type = "normal"; // normal, desktop, tool
 };
 
-// A top-level window shown by a child process (this test program run again), so its owner pid
+// A top-level window shown by a child process (the window helper program), so its owner pid
 // differs from ours. It reports its X window id and the mouse presses it receives.
 class ChildWindow {
 public:

@@ -1,4 +1,4 @@
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 
 #include "app/AppDelegate.h"
 #include "platform/linux/LinuxWorkspace.h"

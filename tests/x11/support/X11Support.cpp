@@ -1,36 +1,20 @@
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QSocketNotifier>
-#include <QTimer>
-#include <QWidget>
-#include <gtest/gtest.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
-#include <unistd.h>
 
 namespace fx {
 
-namespace {
-constexpr const char* ChildVariable = "TOLVANE_FX_CHILD_WINDOW";
-}
-
 ChildWindow::ChildWindow(const WindowSpec& spec) {
-    QStringList env = QProcess::systemEnvironment();
-    const std::string description = spec.name + "\n" + std::to_string(spec.x) + "\n" +
-                                    std::to_string(spec.y) + "\n" + std::to_string(spec.width) +
-                                    "\n" + std::to_string(spec.height) + "\n" + spec.color + "\n" +
-                                    spec.type;
-    env << QString("%1=%2").arg(ChildVariable, QString::fromStdString(description));
-    process_.setEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FxChild.Window"});
+    process_.start(TOLVANE_WINDOW_HELPER,
+                   {QString::fromStdString(spec.name), QString::number(spec.x),
+                    QString::number(spec.y), QString::number(spec.width),
+                    QString::number(spec.height), QString::fromStdString(spec.color),
+                    QString::fromStdString(spec.type)});
     waitUntil(
         [this] {
             readOutput();
@@ -148,66 +132,3 @@ std::pair<int, int> xPointer() {
 }
 
 } // namespace fx
-
-namespace {
-
-class PressReporter : public QWidget {
-public:
-    explicit PressReporter(QColor color) : color_(color) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), color_);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        std::printf("PRESS %d %d\n", int(event->position().x()), int(event->position().y()));
-        std::fflush(stdout);
-    }
-
-private:
-    QColor color_;
-};
-
-} // namespace
-
-// Run as a child process by fx::ChildWindow: shows one window until killed or orphaned.
-TEST(FxChild, Window) {
-    const char* description = std::getenv(fx::ChildVariable);
-    if (!description)
-        GTEST_SKIP() << "only run as a helper window";
-    std::istringstream in(description);
-    std::string name, x, y, w, h, color, type;
-    std::getline(in, name);
-    std::getline(in, x);
-    std::getline(in, y);
-    std::getline(in, w);
-    std::getline(in, h);
-    std::getline(in, color);
-    std::getline(in, type);
-    PressReporter window{QColor(QString::fromStdString(color))};
-    window.setWindowTitle(QString::fromStdString(name));
-    if (type == "tool")
-        window.setWindowFlag(Qt::Tool);
-    window.setGeometry(std::stoi(x), std::stoi(y), std::stoi(w), std::stoi(h));
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    if (type == "desktop") {
-        auto c = platform::x11::XcbConnection::open();
-        ASSERT_TRUE(c);
-        xcb_atom_t desktop = c->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-        xcb_change_property(c->get(), XCB_PROP_MODE_REPLACE, id, c->atom("_NET_WM_WINDOW_TYPE"),
-                            XCB_ATOM_ATOM, 32, 1, &desktop);
-        free(xcb_get_input_focus_reply(c->get(), xcb_get_input_focus(c->get()), nullptr));
-    }
-    window.show();
-    std::printf("WID %u\n", id);
-    std::fflush(stdout);
-    const pid_t parent = getppid();
-    QTimer orphaned;
-    QObject::connect(&orphaned, &QTimer::timeout, [parent] {
-        if (getppid() != parent)
-            QCoreApplication::quit();
-    });
-    orphaned.start(200);
-    QCoreApplication::exec();
-}

@@ -1,15 +1,12 @@
-#include "fx_Support.h"
+#include "x11/support/X11Support.h"
 
-#include "layout/SystemLayout.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxWorkspace.h"
-#include "platform/testing/FixedUserDatabase.h"
 #include "platform/x11/X11Desktop.h"
+#include "support/FreedesktopRoot.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
 
 #include <filesystem>
 #include <memory>
@@ -33,11 +30,7 @@ TEST_F(LayoutFrontmost, ActiveWindowIsMatchedToItsEntry) {
     testing_support::TempDir dir;
     const std::string root = fs::canonical(dir.path()).string();
     const std::string home = root + "/home";
-    auto installed = std::make_shared<platform::Platform>();
-    installed->locations = platform::SystemLayout::freedesktop({});
-    installed->locations.systemRoot = root + "/system";
-    installed->userDatabase = std::make_shared<platform::testing::FixedUserDatabase>(home);
-    platform::Platform::install(installed);
+    testing_support::installFreedesktopRoot(root);
     const std::string board =
         dir.writeFile("system/usr/share/applications/org.example.Board.desktop",
                       "[Desktop Entry]\nType=Application\nName=Board\n"
@@ -67,8 +60,7 @@ TEST_F(LayoutFrontmost, ActiveWindowIsMatchedToItsEntry) {
     EXPECT_FALSE(workspace.runningApplicationWithProcessIdentifier(pid_t(window.pid()))->bundleURL);
 
     // An entry that starts the window's program wins over the window class.
-    const std::string program =
-        fs::canonical(QCoreApplication::applicationFilePath().toStdString()).string();
+    const std::string program = fs::canonical(TOLVANE_WINDOW_HELPER).string();
     const std::string runner = dir.writeFile("home/.local/share/applications/runner.desktop",
                                              "[Desktop Entry]\nType=Application\nName=Runner\n"
                                              "Exec=\"" +
