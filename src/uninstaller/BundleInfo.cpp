@@ -1,15 +1,19 @@
 #include "uninstaller/BundleInfo.h"
 
 #include "cleanup/DVDiskUtility.h"
+#include "platform/DesktopEntry.h"
+#include "platform/PathText.h"
 #include "platform/PlainFile.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "uninstaller/StringsFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace bundleinfo {
 
@@ -42,6 +46,15 @@ void addLanguage(const std::string& value, std::vector<std::string>& out) {
     for (auto& form : forms)
         if (std::find(out.begin(), out.end(), form) == out.end())
             out.push_back(form);
+}
+
+// "NAME=value", as env takes a setting (an option or anything else is not one).
+bool isSetting(const std::string& argument) {
+    const auto equals = argument.find('=');
+    if (equals == 0 || equals == std::string::npos)
+        return false;
+    return std::all_of(argument.begin(), argument.begin() + static_cast<long>(equals),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
 } // namespace
@@ -129,6 +142,64 @@ std::optional<platform::ApplicationDescription> desktopApplication(const std::st
         return std::nullopt;
     return platform::describeDesktopApplication(platform::Platform::current().locations, path,
                                                 DVDiskUtility::shared().homeRelativePath(""));
+}
+
+std::optional<platform::Url> installedProgramItem(const std::string& entryPath,
+                                                  const std::string& home) {
+    const std::string cleanHome = platform::withoutTrailingSlashes(home);
+    if (!usesDesktopEntries() || cleanHome.empty() || cleanHome == "/" ||
+        !entryPath.ends_with(".desktop"))
+        return std::nullopt;
+    const auto entry = platform::DesktopEntry::read(entryPath);
+    if (!entry || !entry->isShownApplication())
+        return std::nullopt;
+    // The program word itself: whatever a launcher (a shell, an interpreter, env with options)
+    // is given to run is an argument, and an argument is never the entry's own program. Only
+    // "env NAME=value ... program" still starts the program itself, with settings.
+    const auto arguments = entry->execArguments();
+    if (!arguments || arguments->empty())
+        return std::nullopt;
+    std::size_t word = 0;
+    if (platform::lastPathComponent(arguments->front()) == "env") {
+        for (word = 1; word < arguments->size() && isSetting((*arguments)[word]); ++word) {
+        }
+        if (word >= arguments->size())
+            return std::nullopt;
+    }
+    const auto& layout = platform::Platform::current().locations;
+    const auto resolved = platform::resolveExecProgram(layout, (*arguments)[word]);
+    if (!resolved || !platform::isInsideFolder(*resolved, cleanHome))
+        return std::nullopt;
+    const std::string& program = *resolved;
+    // Something the entry can start: an executable plain file (a link is taken as itself, and
+    // only when what it leads to is one).
+    struct stat st;
+    if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0 ||
+        ::access(program.c_str(), X_OK) != 0)
+        return std::nullopt;
+    // ... in a place programs are installed into. An unpacked application's folder goes with
+    // its program.
+    std::optional<std::string> item;
+    for (const auto& folder : layout.homeProgramFolders(cleanHome)) {
+        if (!platform::isInsideFolder(program, folder))
+            continue;
+        const std::string rest = program.substr(folder.size() + 1);
+        const auto slash = rest.find('/');
+        item = slash == std::string::npos ? program : folder + "/" + rest.substr(0, slash);
+        break;
+    }
+    const std::string userPrograms = cleanHome + "/.local/bin";
+    if (!item && platform::isInsideFolder(program, userPrograms) &&
+        program.find('/', userPrograms.size() + 1) == std::string::npos)
+        item = program;
+    std::string name = platform::lastPathComponent(program);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!item && name.size() > 9 && name.ends_with(".appimage"))
+        item = program;
+    if (!item || ::lstat(item->c_str(), &st) != 0)
+        return std::nullopt;
+    return platform::Url::fileURLWithPath(*item, S_ISDIR(st.st_mode));
 }
 
 } // namespace bundleinfo

@@ -29,4 +29,12 @@ bool usesDesktopEntries();
 // The desktop entry (or AppImage) at the path described, on the installed layout.
 std::optional<platform::ApplicationDescription> desktopApplication(const std::string& path);
 
+// The program a desktop entry installs in the home, as the item that uninstalling it removes:
+// the entry's own program word (never an argument, nor what env, a shell or an interpreter is
+// given to run), when it is an executable plain file in a place programs are installed into: an
+// AppImage, a program folder of the home (the application's top folder there is the item), or
+// directly in ~/.local/bin. Absent for anything else.
+std::optional<platform::Url> installedProgramItem(const std::string& entryPath,
+                                                  const std::string& home);
+
 } // namespace bundleinfo

@@ -405,32 +405,7 @@ std::vector<platform::Url> scanTwoLevels(const std::string& bundlePath, const st
 
 std::optional<platform::Url> launchedProgramItem(const std::string& bundlePath,
                                                  const std::string& home) {
-    if (!bundleinfo::usesDesktopEntries() || home.empty() || !bundlePath.ends_with(".desktop"))
-        return std::nullopt;
-    auto description = bundleinfo::desktopApplication(bundlePath);
-    if (!description || !description->program)
-        return std::nullopt;
-    const std::string& program = *description->program;
-    // A program outside the home folder belongs to the system (or a package manager).
-    if (!platform::isInsideFolder(program, home))
-        return std::nullopt;
-    // A folder is not a program: an Exec naming ~/.config must never offer all of it.
-    struct stat st;
-    if (::lstat(program.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return std::nullopt;
-    std::string item = program;
-    // A program inside an unpacked application folder takes the whole folder with it.
-    for (const auto& folder : platform::Platform::current().locations.homeProgramFolders(home)) {
-        if (!platform::isInsideFolder(program, folder))
-            continue;
-        const std::string rest = program.substr(folder.size() + 1);
-        if (auto slash = rest.find('/'); slash != std::string::npos)
-            item = folder + "/" + rest.substr(0, slash);
-        break;
-    }
-    if (::lstat(item.c_str(), &st) != 0)
-        return std::nullopt;
-    return platform::Url::fileURLWithPath(item, S_ISDIR(st.st_mode));
+    return bundleinfo::installedProgramItem(bundlePath, home);
 }
 
 namespace {

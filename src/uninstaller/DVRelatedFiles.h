@@ -40,9 +40,8 @@ bool isRelatedName(const std::string& entryName, const RelatedNameKeys& keys);
 // two levels deep. Only reads the file system.
 std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath);
 
-// The program a desktop entry launches, as an item of its own, when it lies in the home folder:
-// an AppImage, or the top folder of an application unpacked in one of the home's program
-// folders. Absent for a bundle, a program elsewhere, or one that is not there.
+// The program a desktop entry launches, as an item of its own, when the entry installed it in
+// the home (bundleinfo::installedProgramItem). Absent for a bundle and anything else.
 std::optional<platform::Url> launchedProgramItem(const std::string& bundlePath,
                                                  const std::string& home);
 
