@@ -409,7 +409,8 @@ TEST(FreedesktopLayout, AnEntryNeverOffersAFileItDoesNotItselfInstallAsItsProgra
         {"a link in ~/.local/bin to a key", "@/.local/bin/key", std::nullopt},
         {"a program through env with settings", "env A=1 B=2 @/.local/bin/viewer",
          ".local/bin/viewer"},
-        {"an AppImage elsewhere in the home", "@/Downloads/Tool.AppImage", "Downloads/Tool.AppImage"},
+        {"an AppImage elsewhere in the home", "@/Downloads/Tool.AppImage",
+         "Downloads/Tool.AppImage"},
     };
     Locale locale("C");
     FreedesktopHome fixture;
@@ -430,11 +431,15 @@ TEST(FreedesktopLayout, AnEntryNeverOffersAFileItDoesNotItselfInstallAsItsProgra
         const std::string entry = fixture.entry("case.desktop", "Name=Case\nExec=" + exec + "\n");
         const auto item = launchedProgramItem(entry, H);
         ASSERT_EQ(item.has_value(), c.item.has_value()) << (item ? item->path() : "");
-        if (item)
+        if (item) {
             EXPECT_EQ(item->path(), H + "/" + *c.item);
-        for (const auto& url : findRelatedFiles(entry))
-            for (const std::string& mine : {key, H + "/Documents/report.odt", H + "/.local/bin/tool.py"})
+        }
+        for (const auto& url : findRelatedFiles(entry)) {
+            for (const std::string& mine :
+                 {key, H + "/Documents/report.odt", H + "/.local/bin/tool.py"}) {
                 EXPECT_NE(url.path(), mine);
+            }
+        }
     }
 }
 

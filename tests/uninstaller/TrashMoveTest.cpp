@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
-#include <functional>
-#include <set>
-#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
 #include <new>
 #include <sched.h>
+#include <set>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -72,8 +72,9 @@ struct TrashHome {
 TEST(FreedesktopTrash, EveryNameComesBackFromItsInformationFile) {
     TrashHome t;
     const std::vector<std::string> names = {
-        "line\nfeed", "a%2Fb", "100%", "%", "sp ace", "caf\xC3\xA9", "bad\xFF\xFE", "ctl\x01x",
-        "q?h#a&b=c;d", "plus+comma,", "~tilde_-.", "back\\slash", "tab\tx", "\"quoted'",
+        "line\nfeed",  "a%2Fb",       "100%",     "%",           "sp ace",
+        "caf\xC3\xA9", "bad\xFF\xFE", "ctl\x01x", "q?h#a&b=c;d", "plus+comma,",
+        "~tilde_-.",   "back\\slash", "tab\tx",   "\"quoted'",
     };
     Trash trash;
     std::map<std::string, std::string> contentOf;
@@ -210,12 +211,13 @@ TEST(FreedesktopTrash, AnItemOnAnotherVolumeGoesToThatVolumesTrash) {
         shm.st_dev == tmp.st_dev || !::mkdtemp(pattern))
         GTEST_SKIP() << "no second writable volume";
     const std::string volume = pattern;
+    const std::string uid = std::to_string(::getuid());
+    const std::string volumeTrash = "/dev/shm/.Trash-" + uid;
+    const bool hadTrash = exists(volumeTrash);
     TrashHome t;
     const std::string file = volume + "/report.txt";
     std::ofstream(file) << "on the volume";
     const bool moved = Trash().trashItem(file);
-    const std::string uid = std::to_string(::getuid());
-    const std::string volumeTrash = "/dev/shm/.Trash-" + uid;
     std::string inTrash;
     for (const auto& name : namesIn(volumeTrash + "/info")) {
         auto keys = readTrashInfo(volumeTrash + "/info/" + name);
@@ -229,6 +231,10 @@ TEST(FreedesktopTrash, AnItemOnAnotherVolumeGoesToThatVolumesTrash) {
     }
     ::unlink(file.c_str());
     ::rmdir(volume.c_str());
+    if (!hadTrash) {
+        for (const char* part : {"/files", "/info", ""})
+            ::rmdir((volumeTrash + part).c_str());
+    }
     EXPECT_TRUE(moved);
     EXPECT_FALSE(inTrash.empty());
     EXPECT_EQ(contents, "on the volume");

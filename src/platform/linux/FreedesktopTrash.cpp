@@ -76,8 +76,7 @@ Folder openFolder(const std::string& path, const std::string& home, bool create)
     Folder at;
     const std::string homeClean = QDir::cleanPath(QString::fromStdString(home)).toStdString();
     if (homeClean.size() > 1 && homeClean.front() == '/' &&
-        (path == homeClean ||
-         (path.starts_with(homeClean) && path[homeClean.size()] == '/'))) {
+        (path == homeClean || (path.starts_with(homeClean) && path[homeClean.size()] == '/'))) {
         at = Folder(::open(homeClean.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (path.size() > homeClean.size()) {
             parts = partsOf(path.substr(homeClean.size()));
@@ -163,8 +162,8 @@ bool openVolumeTrash(int top, TrashFolders& out) {
 }
 
 bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 int hexValue(char c) {
@@ -282,14 +281,18 @@ bool FreedesktopTrash::trashItem(const std::string& path) {
         return false;
     const std::string dataHomePath = QDir::cleanPath(dataHome).toStdString();
     const Folder data = openFolder(dataHomePath, home, true);
-    bool found = false;
-    if (data.ok()) {
+    struct stat dataInfo;
+    if (!data.ok() || ::fstat(data.fd(), &dataInfo) != 0)
+        return false;
+    // An item of the home's volume goes to the home Trash or nowhere: a broken home Trash is
+    // never a reason to use another.
+    if (dataInfo.st_dev == item.st_dev) {
         Folder homeTrash = openInside(data.fd(), "Trash", true);
         struct stat st;
-        if (homeTrash.ok() && ::fstat(homeTrash.fd(), &st) == 0 && st.st_dev == item.st_dev)
-            found = openParts(std::move(homeTrash), trash);
-    }
-    if (!found) {
+        if (!homeTrash.ok() || ::fstat(homeTrash.fd(), &st) != 0 || st.st_dev != item.st_dev ||
+            !openParts(std::move(homeTrash), trash))
+            return false;
+    } else {
         const Folder volume = volumeTop(parent.fd());
         if (!volume.ok() || !openVolumeTrash(volume.fd(), trash))
             return false;
