@@ -241,6 +241,35 @@ TEST(FreedesktopTrash, AnItemOnAnotherVolumeGoesToThatVolumesTrash) {
     EXPECT_TRUE(namesIn(t.trash + "/files").empty());
 }
 
+// The window's delete with a Trash that cannot take anything: the items stay and the alert
+// says so straight away.
+TEST(FreedesktopTrash, TheUninstallerSaysAtOnceWhenTheTrashTakesNothing) {
+    UninstallerFixture f;
+    f.env.dir.makeDir("home/.local/share/Trash/files");
+    f.env.dir.writeFile("home/.local/share/Trash/info", "not a folder");
+    auto* c = f.openAndWait(f.bundle);
+    ASSERT_NE(c, nullptr);
+    f.env.modal.alerts.clear();
+    c->deleteButton->click();
+    ASSERT_EQ(f.env.modal.alerts.size(), 1u);
+    EXPECT_EQ(f.env.modal.alerts[0].messageText, "Unsuccessful");
+    for (const auto& path : {f.bundle, f.supportFolder, f.preferencesFile, f.cacheLink})
+        EXPECT_TRUE(exists(path)) << path;
+    EXPECT_TRUE(namesIn(f.trashFiles()).empty());
+}
+
+TEST(FreedesktopTrash, WithoutAHomeThereIsNoTrash) {
+    testing_support::TempDir dir;
+    const std::string file = dir.writeFile("loose/file", "stay");
+    for (const char* home : {"/", ""}) {
+        EnvironmentValue homeVar("HOME", home);
+        EnvironmentValue dataVar("XDG_DATA_HOME", "");
+        EXPECT_FALSE(Trash().trashItem(file)) << home;
+        EXPECT_EQ(readAll(file), "stay");
+    }
+    EXPECT_FALSE(exists("/.local/share/Trash"));
+}
+
 // ---- Races: a child process exchanges a folder with a link to an outside folder, atomically
 // and without pause, while the test moves items.
 

@@ -265,7 +265,10 @@ bool FreedesktopTrash::trashItem(const std::string& path) {
     if (name.empty() || name == "." || name == "..")
         return false;
 
-    const std::string home = QDir::homePath().toStdString();
+    // Without a home there is no home Trash, and nothing is made at the root in its place.
+    const std::string home = QDir::cleanPath(QDir::homePath()).toStdString();
+    if (home.size() < 2 || home.front() != '/')
+        return false;
     const Folder parent = openFolder(parentPath.empty() ? "/" : parentPath, home, false);
     if (!parent.ok())
         return false;
