@@ -1,12 +1,12 @@
 #include "uninstaller/BundleInfo.h"
 
+#include "base/PathText.h"
+#include "base/PlainFile.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/DesktopEntry.h"
-#include "platform/PathText.h"
-#include "platform/PlainFile.h"
+#include "formats/DesktopEntry.h"
+#include "formats/StringsFile.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
-#include "uninstaller/StringsFile.h"
 
 #include <algorithm>
 #include <cctype>
