@@ -203,6 +203,17 @@ TEST(FreedesktopTrash, AnItemBelowALinkIsNotReachedThroughIt) {
     EXPECT_EQ(namesIn(realHome + "/.local/share/Trash/files"), std::vector<std::string>{"doc.txt"});
 }
 
+TEST(FreedesktopTrash, ADataHomeReachedThroughALinkHoldsTheTrash) {
+    TrashHome t;
+    const std::string real = t.dir.makeDir("home/dotfiles/share");
+    t.dir.makeDir("home/.local");
+    t.dir.makeSymlink("home/.local/share", real);
+    const std::string file = t.dir.writeFile("home/notes/a.txt", "mine");
+    EXPECT_TRUE(Trash().trashItem(file));
+    EXPECT_EQ(namesIn(real + "/Trash/files"), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(namesIn(real + "/Trash/info"), std::vector<std::string>{"a.txt.trashinfo"});
+}
+
 TEST(FreedesktopTrash, AnItemOnAnotherVolumeGoesToThatVolumesTrash) {
     // A folder of the shared-memory volume, when it is another volume than the home's.
     char pattern[] = "/dev/shm/tolvane-trash-XXXXXX";

@@ -1,6 +1,7 @@
 #include "platform/linux/FreedesktopTrash.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -71,7 +72,7 @@ std::vector<std::string> partsOf(const std::string& path) {
 // The folder at the absolute path, opened part by part without following a link. The home
 // folder (and whatever leads to it) is the user's own and may itself be a link: it is opened
 // as a whole, and only the parts below it are walked.
-Folder openFolder(const std::string& path, const std::string& home, bool create) {
+Folder openFolder(const std::string& path, const std::string& home) {
     std::vector<std::string> parts;
     Folder at;
     const std::string homeClean = QDir::cleanPath(QString::fromStdString(home)).toStdString();
@@ -92,11 +93,7 @@ Folder openFolder(const std::string& path, const std::string& home, bool create)
     for (const auto& part : parts) {
         if (!at.ok())
             return {};
-        Folder next(::openat(at.fd(), part.c_str(), kFolderFlags));
-        if (!next.ok() && errno == ENOENT && create &&
-            (::mkdirat(at.fd(), part.c_str(), 0700) == 0 || errno == EEXIST))
-            next = Folder(::openat(at.fd(), part.c_str(), kFolderFlags));
-        at = std::move(next);
+        at = Folder(::openat(at.fd(), part.c_str(), kFolderFlags));
     }
     return at;
 }
@@ -269,7 +266,7 @@ bool FreedesktopTrash::trashItem(const std::string& path) {
     const std::string home = QDir::cleanPath(QDir::homePath()).toStdString();
     if (home.size() < 2 || home.front() != '/')
         return false;
-    const Folder parent = openFolder(parentPath.empty() ? "/" : parentPath, home, false);
+    const Folder parent = openFolder(parentPath.empty() ? "/" : parentPath, home);
     if (!parent.ok())
         return false;
     struct stat item;
@@ -282,8 +279,12 @@ bool FreedesktopTrash::trashItem(const std::string& path) {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
         return false;
-    const std::string dataHomePath = QDir::cleanPath(dataHome).toStdString();
-    const Folder data = openFolder(dataHomePath, home, true);
+    // The data home is the user's own setting and may be reached through a link (dotfile
+    // managers link it); the Trash and its folders below it never are.
+    if (!QDir().mkpath(dataHome))
+        return false;
+    const Folder data(::open(QFile::encodeName(QDir::cleanPath(dataHome)).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat dataInfo;
     if (!data.ok() || ::fstat(data.fd(), &dataInfo) != 0)
         return false;
