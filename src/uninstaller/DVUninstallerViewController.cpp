@@ -388,6 +388,8 @@ DVUninstallerViewController::DVUninstallerViewController(QWidget* parent)
         if (index.column() == Reveal || index.column() == Preview)
             buttonPressed(index);
     });
+    // One line a row: a long folder loses its middle rather than wrapping.
+    tableView->setWordWrap(false);
     tableView->setTextElideMode(Qt::ElideMiddle);
     tableView->setMouseTracking(true); // the buttons light up under the pointer
     const auto& identifiers = columnIdentifiers();
