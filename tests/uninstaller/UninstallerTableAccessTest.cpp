@@ -209,4 +209,31 @@ TEST(UninstallerTableAccess, AFinishedUninstallationReadsAsDisabledTicksAndGoneR
     EXPECT_FALSE(after.cell(keptAfter, 0)->state().checked);
 }
 
+TEST(UninstallerTableAccess, TheHistoryWindowReadsBackItsItems) {
+    UninstallerFixture f;
+    auto* c = f.openAndWait(f.bundle);
+    ASSERT_NE(c, nullptr);
+    c->deleteButton->click();
+    c->close();
+    auto* h = openUninstallerWindow(platform::Url::fileURLWithPath(f.bundle), true, true,
+                                    "PaintPro.app [Uninstallation History]");
+    AccessibleTable a(h);
+    ASSERT_NE(a.cells, nullptr);
+    ASSERT_EQ(a.cells->rowCount(), 4);
+    for (const auto& [path, name] : std::vector<std::pair<std::string, std::string>>{
+             {f.bundle, "PaintPro.app"},
+             {f.supportFolder, "PaintPro"},
+             {f.preferencesFile, "com.acme.PaintPro.plist"},
+             {f.cacheLink, "com.acme.PaintPro"}}) {
+        SCOPED_TRACE(name);
+        const int row = a.rowNamed(name);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(a.name(row, 3), path.substr(1, path.rfind('/') - 1));
+        EXPECT_FALSE(a.name(row, 4).empty());
+        EXPECT_FALSE(a.cell(row, 0)->state().checked);
+        EXPECT_FALSE(a.cell(row, 0)->state().checkable);
+    }
+    h->close();
+}
+
 } // namespace
