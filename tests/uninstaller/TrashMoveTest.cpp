@@ -108,6 +108,32 @@ TEST(FreedesktopTrash, EveryNameComesBackFromItsInformationFile) {
     EXPECT_EQ(restored.size(), names.size());
 }
 
+TEST(FreedesktopTrash, ANameTooLongForTheInformationFileIsShortenedInTheTrashOnly) {
+    TrashHome t;
+    // 250 bytes, with an "é" (two bytes) across the place where the first name is cut.
+    const std::string name = std::string(240, 'n') + "\xC3\xA9" + "xxxx.txt";
+    ASSERT_EQ(name.size(), 250u);
+    Trash trash;
+    for (const char* text : {"first", "second"}) {
+        const std::string file = t.dir.writeFile("home/docs/" + name, text);
+        ASSERT_TRUE(trash.trashItem(file)) << text;
+        EXPECT_FALSE(exists(file));
+    }
+    const auto infos = namesIn(t.trash + "/info");
+    ASSERT_EQ(infos.size(), 2u);
+    std::set<std::string> contents;
+    for (const auto& info : infos) {
+        EXPECT_LE(info.size(), 255u);
+        EXPECT_TRUE(QString::fromUtf8(info.c_str()).toUtf8().toStdString() == info) << info;
+        EXPECT_EQ(strictDecoded(readTrashInfo(t.trash + "/info/" + info)["Path"]),
+                  t.home + "/docs/" + name);
+        const std::string inTrash = info.substr(0, info.size() - std::string(".trashinfo").size());
+        EXPECT_TRUE(inTrash.ends_with(".txt")) << inTrash;
+        contents.insert(readAll(t.trash + "/files/" + inTrash));
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
+}
+
 TEST(FreedesktopTrash, PathEscapesEveryByteButTheUnreservedOnes) {
     EXPECT_EQ(Trash::encodePath("/a b/c%2Fd\n"), "/a%20b/c%252Fd%0A");
     EXPECT_EQ(Trash::encodePath("/x~y_z-1.2"), "/x~y_z-1.2");

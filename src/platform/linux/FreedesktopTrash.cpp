@@ -183,16 +183,29 @@ std::string deletionDate() {
     return text;
 }
 
+// The longest name a folder entry may have, and what the information file adds to it.
+constexpr std::size_t kNameMax = 255;
+constexpr std::size_t kInfoSuffix = std::char_traits<char>::length(".trashinfo");
+
 // The name in the Trash for the n-th try: the name itself, then "stem.n.ext" (the extension
-// kept, so that the file manager still knows the kind of file).
+// kept, so that the file manager still knows the kind of file). A name too long to take the
+// information file's suffix loses the end of its stem, at a whole character; the information
+// file keeps the whole original name.
 std::string candidateName(const std::string& name, int attempt) {
-    if (attempt == 0)
-        return name;
-    const auto dot = name.rfind('.');
-    const std::string number = "." + std::to_string(attempt + 1);
-    if (dot == std::string::npos || dot == 0)
-        return name + number;
-    return name.substr(0, dot) + number + name.substr(dot);
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.size() - dot > 32)
+        dot = name.size();
+    std::string stem = name.substr(0, dot);
+    const std::string extension = name.substr(dot);
+    const std::string number = attempt == 0 ? std::string() : "." + std::to_string(attempt + 1);
+    const std::size_t room = kNameMax - kInfoSuffix - number.size() - extension.size();
+    if (stem.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.resize(cut);
+    }
+    return stem + number + extension;
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -319,7 +332,7 @@ bool FreedesktopTrash::trashItem(const std::string& path) {
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         const std::string inTrash = candidateName(name, attempt);
         const std::string infoName = inTrash + ".trashinfo";
-        if (infoName.size() > 255)
+        if (inTrash.empty() || infoName.size() > kNameMax)
             return false;
         const int fd = ::openat(trash.info.fd(), infoName.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
