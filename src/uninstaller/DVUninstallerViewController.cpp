@@ -275,6 +275,23 @@ void UninstallerTableModel::sort(int column, Qt::SortOrder order) {
 
 // ---- The table's delegate
 
+namespace {
+
+// The keyboard's place, on the cells the delegate draws itself.
+void drawFocus(QStyle* style, const QStyleOptionViewItem& option, QPainter* painter,
+               const QWidget* widget) {
+    if (!(option.state & QStyle::State_HasFocus))
+        return;
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.rect = option.rect.adjusted(1, 1, -1, -1);
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    focus.backgroundColor = option.palette.color(QPalette::Base);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+}
+
+} // namespace
+
 void UninstallerTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
     QStyleOptionViewItem cell = option;
@@ -294,6 +311,7 @@ void UninstallerTableDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         box.rect = QRect(QPoint(), indicator.size());
         box.rect.moveCenter(option.rect.center());
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+        drawFocus(style, option, painter, widget);
         return;
     }
     if (index.column() == Reveal || index.column() == Preview) {
@@ -308,6 +326,7 @@ void UninstallerTableDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         button.iconSize = QSize(16, 16);
         button.toolButtonStyle = Qt::ToolButtonIconOnly;
         style->drawComplexControl(QStyle::CC_ToolButton, &button, painter, widget);
+        drawFocus(style, option, painter, widget);
         return;
     }
     QStyledItemDelegate::paint(painter, option, index);
