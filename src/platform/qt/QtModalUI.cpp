@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+// The program's icon is a resource of this static library, registered on first use.
+static void registerModalResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace platform::qtbackend {
 
 namespace {
@@ -29,6 +34,8 @@ constexpr qreal alertTextWidthPoints = 260.0;
 // The program's own icon, as an ordinary alert shows it; the caution sign is kept for critical
 // alerts alone.
 QIcon applicationIcon() {
+    static const bool registered = (registerModalResources(), true);
+    (void)registered;
     QIcon icon = QGuiApplication::windowIcon();
     if (icon.isNull())
         icon = QIcon(QStringLiteral(":/com.drevalo.Tolvane.svg"));
