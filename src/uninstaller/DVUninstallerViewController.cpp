@@ -1,6 +1,7 @@
 #include "uninstaller/DVUninstallerViewController.h"
 
 #include "app/AppDelegate.h"
+#include "app/DesktopAnswers.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -389,7 +391,7 @@ void DVUninstallerViewController::revealIDClickedWithButton(QAbstractButton* sen
         return;
     const auto& url = uninstalledApp->appRelatedData[static_cast<std::size_t>(row)]->filePath;
     if (url)
-        platform::Platform::current().workspace->activateFileViewerSelectingURLs({*url});
+        desktop::revealFile(*url);
 }
 
 void DVUninstallerViewController::quickLookIDClickedWithButton(QAbstractButton* sender) {
@@ -400,8 +402,11 @@ void DVUninstallerViewController::quickLookIDClickedWithButton(QAbstractButton* 
     const auto item = previewPanelPreviewItemAtIndex(0);
     if (!item)
         return;
-    if (!platform::Platform::current().workspace->showPreview(item->path()))
-        showOwnPreview(item->path());
+    const std::string path = item->path();
+    desktop::previewFile(path, [window = QPointer<DVUninstallerViewController>(this), path] {
+        if (window)
+            window->showOwnPreview(path);
+    });
 }
 
 void DVUninstallerViewController::showOwnPreview(const std::string& path) {
