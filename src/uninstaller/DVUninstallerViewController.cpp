@@ -1,5 +1,6 @@
 #include "uninstaller/DVUninstallerViewController.h"
 
+#include "app/DesktopAnswers.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -644,7 +646,7 @@ void DVUninstallerViewController::revealItem(int row) {
         return;
     const auto& url = uninstalledApp->appRelatedData[static_cast<std::size_t>(row)]->filePath;
     if (url)
-        platform::Platform::current().workspace->activateFileViewerSelectingURLs({*url});
+        desktop::revealFile(*url);
 }
 
 void DVUninstallerViewController::previewItemAt(int row) {
@@ -654,8 +656,11 @@ void DVUninstallerViewController::previewItemAt(int row) {
     const auto item = previewPanelPreviewItemAtIndex(0);
     if (!item)
         return;
-    if (!platform::Platform::current().workspace->showPreview(item->path()))
-        showOwnPreview(item->path());
+    const std::string path = item->path();
+    desktop::previewFile(path, [window = QPointer<DVUninstallerViewController>(this), path] {
+        if (window)
+            window->showOwnPreview(path);
+    });
 }
 
 void DVUninstallerViewController::showOwnPreview(const std::string& path) {
