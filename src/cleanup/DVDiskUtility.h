@@ -67,6 +67,12 @@ public:
     // The names of the folder's direct entries, hidden ones included; absent when it cannot
     // be listed or is a link.
     std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path) const;
+    std::optional<std::vector<std::string>>
+    contentsOfDirectory(const platform::OpenFolder& folder) const;
+    // The folder at the path, opened from its anchor as a removal would reach it (no link below
+    // the anchor followed, only below granted folders once grants are enforced); not open when
+    // it cannot be reached so.
+    platform::OpenFolder openFolder(const std::string& path) const;
 
     // Removes the file, link or folder with everything in it; failures are ignored.
     void deleteItem(const std::string& path) const;
