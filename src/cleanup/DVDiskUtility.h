@@ -18,10 +18,12 @@
 // nothing outside the folder an operation was given is ever measured or removed. A folder
 // that is itself a link is not cleaned (0). Operations given empty text do nothing.
 //
-// Removals resolve their path from an anchor: the deepest granted folder (once grants are
-// enforced) or the home folder that holds the path, else the root. Below the anchor every step
-// is opened without following a link, so a folder swapped for a link while an operation runs
-// makes it fail, never reach outside. The overloads taking an open folder anchor there.
+// Removals resolve their path from an anchor. Once grants are enforced that is the folder held
+// open for the deepest granted root that holds the path, as it was when access started: nothing
+// above it is ever looked up again. Otherwise it is the home folder that holds the path (a home
+// that is itself a link is the folder the link names), else the root. Below the anchor every
+// step is opened without following a link, so a folder swapped for a link while an operation
+// runs makes it fail, never reach outside. The overloads taking an open folder anchor there.
 //
 // Walks hold a bounded number of descriptors at any depth and visit each entry once; every
 // entry is counted once, whether or not it could be removed.
