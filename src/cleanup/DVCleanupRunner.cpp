@@ -1,12 +1,11 @@
 #include "cleanup/DVCleanupRunner.h"
 
+#include "base/OpenFolder.h"
+#include "base/PathText.h"
 #include "cleanup/DVDiskAccess.h"
 #include "cleanup/DVDiskUtility.h"
 #include "cleanup/DVShellUtility.h"
 #include "platform/Platform.h"
-
-#include "platform/OpenFolder.h"
-#include "platform/PathText.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
 #include "cleanup/DVDiskAccess.h"
 
+#include "base/OpenFolder.h"
+#include "base/PathText.h"
 #include "cleanup/DVCleanupRunner.h"
 #include "cleanup/DVDiskUtility.h"
 #include "platform/FolderGrants.h"
 #include "platform/ModalUI.h"
-#include "platform/OpenFolder.h"
-#include "platform/PathText.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
 #include "platform/UserDefaults.h"

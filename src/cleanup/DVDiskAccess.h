@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Url.h"
+#include "formats/PropertyList.h"
 #include "platform/FolderGrants.h"
-#include "platform/PropertyList.h"
-#include "platform/Url.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "cleanup/DVShellUtility.h"
 
-#include "platform/OpenFolder.h"
-#include "platform/SharedInstance.h"
+#include "base/OpenFolder.h"
+#include "base/SharedInstance.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/OpenFolder.h"
-#include "platform/PropertyList.h"
+#include "base/OpenFolder.h"
+#include "formats/PropertyList.h"
 
 #include <optional>
 #include <string>
