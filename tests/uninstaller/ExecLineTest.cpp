@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The cases spell a word with only the members they need; GCC 12 warns about the members left to
+// their default initializers.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 using Arguments = std::optional<std::vector<std::string>>;
