@@ -26,6 +26,9 @@ struct PrivacyRow {
 };
 
 const char* const kSafe = "Your system is safer now!";
+const char* const kPartlyFailed =
+    "Some of your private data could not be erased. Please quit the applications concerned "
+    "and try again.";
 const char* const kSafeLogout =
     "Your system is safer now! However, please logout of your session once after you click OK.";
 
@@ -192,12 +195,19 @@ void AppDelegate::performPrivacyCleanup(
     for (const auto& cleaner : cleaners)
         runner.runMainThreadSteps(table.target(cleaner));
     isCleaningUp = true;
+    std::size_t failedSteps = 0;
     cleanup::runWithProgress(title, [&] {
         for (const auto& cleaner : cleaners)
-            runCleaner(cleaner);
+            failedSteps += runCleanerWithOutcome(cleaner).failedSteps;
         return std::int64_t(0);
     });
     isCleaningUp = false;
+    // A step that did not do its work (a database statement that failed, a database that was
+    // not safe to open) must not be reported as a clean system.
+    if (failedSteps > 0) {
+        DVDialog::shared().showAlert("", "OK", "Cleanup failed", kPartlyFailed);
+        return;
+    }
     DVDialog::shared().showAlert("", "OK", successMessage, successInformative);
 }
 
