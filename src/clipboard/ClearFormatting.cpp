@@ -54,19 +54,22 @@ void AppDelegate::clearClipboardFormatting(platform::MenuItem&) {
 
 void AppDelegate::buildClearFormattingMenu(bool startup) {
     const bool on = clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled;
-    platform::Menu& submenu =
-        effects::appendFeatureHeading(mainMenu, "Clear Clipboard Formatting", on);
-    platform::MenuItem automatic("Automatically Clear", "autoClearClipboardFormattingEnabled:");
-    automatic.state = on ? 1 : 0;
-    submenu.addItem(std::move(automatic));
+    effects::appendFeatureHeading(
+        mainMenu, "Clear Clipboard Formatting", on, [this](platform::Menu& submenu) {
+            const bool on = clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled;
+            platform::MenuItem automatic("Automatically Clear",
+                                         "autoClearClipboardFormattingEnabled:");
+            automatic.state = on ? 1 : 0;
+            submenu.addItem(std::move(automatic));
+            effects::addSeparator(submenu);
+            platform::MenuItem clearNow("Clear Now", "clearClipboardFormatting:");
+            clearNow.enabled = !on;
+            submenu.addItem(std::move(clearNow));
+        });
     if (on) {
         if (startup)
             startAutoClearTimer();
     } else {
         stopTimer(autoClearClipboardFormattingTimer);
     }
-    effects::addSeparator(submenu);
-    platform::MenuItem clearNow("Clear Now", "clearClipboardFormatting:");
-    clearNow.enabled = !on;
-    submenu.addItem(std::move(clearNow));
 }

@@ -229,8 +229,20 @@ void AppDelegate::opacityClicked(platform::MenuItem& sender) {
 
 void AppDelegate::buildFocusModeMenu(bool startup) {
     const bool on = focusModeModel.isFocusModeEnabled;
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Focus Mode", on);
-    effects::addEnableRow(submenu, "focusModeEnabled:", on);
+    effects::appendFeatureHeading(mainMenu, "Focus Mode", on, [this](platform::Menu& submenu) {
+        const bool on = focusModeModel.isFocusModeEnabled;
+        effects::addEnableRow(submenu, "focusModeEnabled:", on);
+        effects::addSeparator(submenu);
+        submenu.addItem(platform::MenuItem("Preferences", "displayFocusModePreferences:"));
+        effects::addSeparator(submenu);
+        effects::addChoiceRows(submenu, focusModeModel.availableColors,
+                               "focusModeClicked:", focusModeModel.selectedDimColor);
+        effects::addSeparator(submenu);
+        effects::addChoiceRows(submenu, focusModeModel.availableOpacities,
+                               "opacityClicked:", focusModeModel.selectedOpacity);
+        if (!on)
+            effects::disableRowsExceptEnable(submenu);
+    });
     if (on) {
         if (startup)
             startRepeatingTimer(focusTimer, 0.5, &AppDelegate::updateFocusWindowOrder);
@@ -239,15 +251,5 @@ void AppDelegate::buildFocusModeMenu(bool startup) {
             focusTimer->invalidate();
         focusTimer.reset();
     }
-    effects::addSeparator(submenu);
-    submenu.addItem(platform::MenuItem("Preferences", "displayFocusModePreferences:"));
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, focusModeModel.availableColors,
-                           "focusModeClicked:", focusModeModel.selectedDimColor);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, focusModeModel.availableOpacities,
-                           "opacityClicked:", focusModeModel.selectedOpacity);
-    if (!on)
-        effects::disableRowsExceptEnable(submenu);
     applyFocusMode();
 }

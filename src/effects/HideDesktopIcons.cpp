@@ -96,8 +96,11 @@ void AppDelegate::hideDesktopIconsEnabled(platform::MenuItem& sender) {
 
 void AppDelegate::buildHideDesktopIconsMenu(bool startup) {
     const bool on = hideDesktopIconsModel.isHideDesktopIconsEnabled;
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Hide Desktop Icons", on);
-    effects::addEnableRow(submenu, "hideDesktopIconsEnabled:", on);
+    effects::appendFeatureHeading(
+        mainMenu, "Hide Desktop Icons", on, [this](platform::Menu& submenu) {
+            effects::addEnableRow(submenu, "hideDesktopIconsEnabled:",
+                                  hideDesktopIconsModel.isHideDesktopIconsEnabled);
+        });
     if (startup)
         applyHideDesktopIcons();
 }

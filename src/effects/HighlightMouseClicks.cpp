@@ -81,17 +81,20 @@ void AppDelegate::sizeClicked(platform::MenuItem& sender) {
 
 void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
     const bool on = highlightMouseClicksModel.isHighlightMouseClicksEnabled;
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Highlight Mouse Cursor", on);
-    effects::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(
-        submenu, highlightMouseClicksModel.availableHighlightColors,
-        "highlightColorClicked:", highlightMouseClicksModel.selectedHighlightColor);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, highlightMouseClicksModel.availableSizes,
-                           "sizeClicked:", highlightMouseClicksModel.selectedSize);
-    if (!on)
-        effects::disableRowsExceptEnable(submenu);
+    effects::appendFeatureHeading(
+        mainMenu, "Highlight Mouse Cursor", on, [this](platform::Menu& submenu) {
+            const auto& model = highlightMouseClicksModel;
+            const bool on = model.isHighlightMouseClicksEnabled;
+            effects::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
+            effects::addSeparator(submenu);
+            effects::addChoiceRows(submenu, model.availableHighlightColors,
+                                   "highlightColorClicked:", model.selectedHighlightColor);
+            effects::addSeparator(submenu);
+            effects::addChoiceRows(submenu, model.availableSizes,
+                                   "sizeClicked:", model.selectedSize);
+            if (!on)
+                effects::disableRowsExceptEnable(submenu);
+        });
     if (startup)
         applyHighlightMouseClicks();
 }

@@ -71,18 +71,20 @@ void AppDelegate::intensityClicked(platform::MenuItem& sender) {
 
 void AppDelegate::buildTintScreenMenu(bool startup) {
     const bool on = tintScreenModel.isTintScreenEnabled;
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Tint Screen", on);
-    effects::addEnableRow(submenu, "tintScreenEnabled:", on);
-    effects::addSeparator(submenu);
-    submenu.addItem(platform::MenuItem("Preferences", "displayTintScreenPreferences:"));
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, tintScreenModel.availableColors,
-                           "tintColorClicked:", tintScreenModel.selectedTintScreenColor);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, tintScreenModel.availableIntensities,
-                           "intensityClicked:", tintScreenModel.selectedIntensity);
-    if (!on)
-        effects::disableRowsExceptEnable(submenu);
+    effects::appendFeatureHeading(mainMenu, "Tint Screen", on, [this](platform::Menu& submenu) {
+        const bool on = tintScreenModel.isTintScreenEnabled;
+        effects::addEnableRow(submenu, "tintScreenEnabled:", on);
+        effects::addSeparator(submenu);
+        submenu.addItem(platform::MenuItem("Preferences", "displayTintScreenPreferences:"));
+        effects::addSeparator(submenu);
+        effects::addChoiceRows(submenu, tintScreenModel.availableColors,
+                               "tintColorClicked:", tintScreenModel.selectedTintScreenColor);
+        effects::addSeparator(submenu);
+        effects::addChoiceRows(submenu, tintScreenModel.availableIntensities,
+                               "intensityClicked:", tintScreenModel.selectedIntensity);
+        if (!on)
+            effects::disableRowsExceptEnable(submenu);
+    });
     if (startup)
         applyTintScreen();
 }

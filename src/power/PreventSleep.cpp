@@ -134,20 +134,23 @@ void AppDelegate::buildPreventSleepMenu(bool startup) {
         preventSleepModel.isPreventSleepEnabled = false;
         on = false;
     }
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Prevent Sleep", false);
-    platform::MenuItem& heading = *mainMenu->itemArray().back();
-    effects::addEnableRow(submenu, "preventSleepEnabled:", on);
-    effects::addSeparator(submenu);
-    submenu.addItem(platform::MenuItem("Start Screen Saver", "startScreenSaver:"));
-    effects::addSeparator(submenu);
-    const std::string& duration = power::effectiveDuration(preventSleepModel.selectedDuration);
-    effects::addChoiceRows(submenu, choices::durations(), "preventSleepClicked:", duration);
-    if (!on) {
-        for (const auto& row : submenu.itemArray())
-            if (row->title != "Enable" && row->title != "Start Screen Saver")
-                row->enabled = false;
+    platform::MenuItem& heading = effects::appendFeatureHeading(
+        mainMenu, "Prevent Sleep", false, [this](platform::Menu& submenu) {
+            const bool on = preventSleepModel.isPreventSleepEnabled;
+            effects::addEnableRow(submenu, "preventSleepEnabled:", on);
+            effects::addSeparator(submenu);
+            submenu.addItem(platform::MenuItem("Start Screen Saver", "startScreenSaver:"));
+            effects::addSeparator(submenu);
+            effects::addChoiceRows(submenu, choices::durations(), "preventSleepClicked:",
+                                   power::effectiveDuration(preventSleepModel.selectedDuration));
+            if (!on)
+                for (const auto& row : submenu.itemArray())
+                    if (row->title != "Enable" && row->title != "Start Screen Saver")
+                        row->enabled = false;
+        });
+    if (!on)
         return;
-    }
+    const std::string& duration = power::effectiveDuration(preventSleepModel.selectedDuration);
     if (startup) {
         resetPreventSleepCounter();
         startSleepTimer();
