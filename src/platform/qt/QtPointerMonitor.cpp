@@ -28,8 +28,11 @@ public:
         const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c->get(), &xcb_input_id);
         if (!xi || !xi->present)
             return nullptr;
+        // From 2.1 on, raw events reach a root listener whatever grabs the pointer (a drag:
+        // the press over another window grabs it until the release); a client announcing 2.0
+        // hears none of them meanwhile.
         auto version = c->wait<xcb_input_xi_query_version_reply>(
-            c->send(xcb_input_xi_query_version(c->get(), 2, 0)));
+            c->send(xcb_input_xi_query_version(c->get(), 2, 2)));
         if (!version || version->major_version < 2)
             return nullptr;
         struct {
