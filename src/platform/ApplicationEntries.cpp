@@ -5,7 +5,10 @@
 #include "platform/DirectoryListing.h"
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -319,6 +322,126 @@ std::vector<ApplicationDescription> allApplicationEntries(const SystemLayout& la
                 all.push_back(std::move(*description));
         });
     return all;
+}
+
+namespace {
+
+// What was read from the application folders, and the state of the folders it was read from.
+struct KeptReadings {
+    std::mutex mutex;
+    std::string stamp;
+    std::optional<std::vector<ApplicationDescription>> user;
+    std::optional<std::vector<Url>> system;
+    std::map<std::string, std::optional<ApplicationDescription>> described;
+};
+
+KeptReadings& kept() {
+    static KeptReadings readings;
+    return readings;
+}
+
+std::vector<std::string> watchedFolders(const SystemLayout& layout, const std::string& home) {
+    std::vector<std::string> folders;
+    for (auto& folder : applicationFolders(layout, home))
+        if (!folder.empty())
+            folders.push_back(withoutTrailingSlashes(folder));
+    if (isUsableHome(home))
+        folders.push_back(withoutTrailingSlashes(home) + "/Applications");
+    return folders;
+}
+
+// The folders' identities and modification times, with the layout they belong to; empty when
+// the readings may not be kept (a folder changed in the last moments, or bundles, whose tree is
+// deeper than the folders watched).
+std::string foldersStamp(const SystemLayout& layout, const std::string& home) {
+    if (layout.applicationFormat != ApplicationFormat::DesktopEntries)
+        return {};
+    std::string stamp = home + "\n" + layout.systemRoot;
+    for (const auto& [name, value] : layout.environment)
+        stamp += "\n" + name + "=" + value;
+    const std::time_t now = std::time(nullptr);
+    for (const auto& folder : watchedFolders(layout, home)) {
+        stamp += "\n" + folder;
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0)
+            continue;
+        if (st.st_mtim.tv_sec + 2 >= now)
+            return {};
+        stamp += ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                 std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ino);
+    }
+    return stamp;
+}
+
+// The kept readings, emptied when the folders changed; null when nothing may be kept.
+KeptReadings* current(const SystemLayout& layout, const std::string& home) {
+    const std::string stamp = foldersStamp(layout, home);
+    KeptReadings& readings = kept();
+    if (stamp.empty() || stamp != readings.stamp) {
+        readings.user.reset();
+        readings.system.reset();
+        readings.described.clear();
+        readings.stamp = stamp;
+    }
+    return stamp.empty() ? nullptr : &readings;
+}
+
+} // namespace
+
+std::vector<ApplicationDescription> keptUserApplicationDescriptions(const SystemLayout& layout,
+                                                                    const std::string& home) {
+    std::lock_guard lock(kept().mutex);
+    KeptReadings* readings = current(layout, home);
+    if (!readings)
+        return userApplicationDescriptions(layout, home);
+    if (!readings->user)
+        readings->user = userApplicationDescriptions(layout, home);
+    return *readings->user;
+}
+
+std::vector<Url> keptSystemApplications(const SystemLayout& layout, const std::string& home) {
+    std::lock_guard lock(kept().mutex);
+    KeptReadings* readings = current(layout, home);
+    if (!readings)
+        return systemApplications(layout, home);
+    if (!readings->system)
+        readings->system = systemApplications(layout, home);
+    return *readings->system;
+}
+
+std::vector<std::optional<ApplicationDescription>>
+keptDesktopApplications(const SystemLayout& layout, const std::vector<std::string>& paths,
+                        const std::string& home) {
+    std::lock_guard lock(kept().mutex);
+    KeptReadings* readings = current(layout, home);
+    const std::vector<std::string> folders =
+        readings ? watchedFolders(layout, home) : std::vector<std::string>();
+    std::vector<std::optional<ApplicationDescription>> described;
+    described.reserve(paths.size());
+    for (const auto& path : paths) {
+        // Only what lies directly in a watched folder changes its folder when it changes.
+        const bool watched = std::any_of(folders.begin(), folders.end(), [&](const auto& folder) {
+            return isInsideFolder(path, folder) &&
+                   path.find('/', folder.size() + 1) == std::string::npos;
+        });
+        if (!watched) {
+            described.push_back(describeDesktopApplication(layout, path, home));
+            continue;
+        }
+        auto found = readings->described.find(path);
+        if (found == readings->described.end())
+            found =
+                readings->described.emplace(path, describeDesktopApplication(layout, path, home))
+                    .first;
+        described.push_back(found->second);
+    }
+    return described;
+}
+
+std::optional<ApplicationDescription> keptDesktopApplication(const SystemLayout& layout,
+                                                             const std::string& path,
+                                                             const std::string& home) {
+    return std::move(keptDesktopApplications(layout, {path}, home).front());
 }
 
 } // namespace platform

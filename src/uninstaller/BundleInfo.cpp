@@ -127,8 +127,8 @@ bool usesDesktopEntries() {
 std::optional<platform::ApplicationDescription> desktopApplication(const std::string& path) {
     if (path.empty())
         return std::nullopt;
-    return platform::describeDesktopApplication(platform::Platform::current().locations, path,
-                                                DVDiskUtility::shared().homeRelativePath(""));
+    return platform::keptDesktopApplication(platform::Platform::current().locations, path,
+                                            DVDiskUtility::shared().homeRelativePath(""));
 }
 
 } // namespace bundleinfo

@@ -34,7 +34,7 @@ void DVApplications::reloadApplications() {
     // Bundles sort by file name; entries by the name the row shows.
     std::vector<std::pair<std::string, platform::Url>> keyed;
     if (entries) {
-        for (auto& app : platform::userApplicationDescriptions(layout, home)) {
+        for (auto& app : platform::keptUserApplicationDescriptions(layout, home)) {
             platform::Url url = platform::Url::fileURLWithPath(app.path, false);
             std::string title = app.displayName.value_or("");
             if (title.empty())
@@ -80,4 +80,31 @@ std::optional<std::string> DVApplications::infoPlistExecutable(const std::string
 
 std::string DVApplications::applicationDisplayName(const platform::Url& bundle) {
     return DVDiskUtility::shared().applicationDisplayName(bundle);
+}
+
+std::vector<std::string>
+DVApplications::applicationDisplayNames(const std::vector<platform::Url>& bundles) {
+    std::vector<std::string> names;
+    names.reserve(bundles.size());
+    const auto& layout = platform::Platform::current().locations;
+    if (layout.applicationFormat != platform::ApplicationFormat::DesktopEntries) {
+        for (const auto& bundle : bundles)
+            names.push_back(applicationDisplayName(bundle));
+        return names;
+    }
+    // The entries' names as applicationDisplayName reads them, the folders looked at once.
+    std::vector<std::string> paths;
+    paths.reserve(bundles.size());
+    for (const auto& bundle : bundles)
+        paths.push_back(bundle.path());
+    const auto described = platform::keptDesktopApplications(
+        layout, paths, DVDiskUtility::shared().homeRelativePath(""));
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        const auto& description = described[i];
+        names.push_back(description && description->displayName &&
+                                !description->displayName->empty()
+                            ? *description->displayName
+                            : bundles[i].deletingPathExtension());
+    }
+    return names;
 }

@@ -26,4 +26,7 @@ public:
     static std::optional<std::string> infoPlistBundleName(const std::string& bundlePath);
     static std::optional<std::string> infoPlistExecutable(const std::string& bundlePath);
     static std::string applicationDisplayName(const platform::Url& bundle);
+    // applicationDisplayName of each, in order.
+    static std::vector<std::string>
+    applicationDisplayNames(const std::vector<platform::Url>& bundles);
 };

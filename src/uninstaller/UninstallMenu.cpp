@@ -63,10 +63,13 @@ void AppDelegate::addUninstallRows(platform::Menu& submenu) {
     uninstallerModel.loadUninstalledApps();
 
     const std::string& ownName = platform::Platform::current().bundleName;
-    for (const auto& url : uninstallerModel.applicationsSorted) {
+    const auto& applications = uninstallerModel.applicationsSorted;
+    const std::vector<std::string> names = DVApplications::applicationDisplayNames(applications);
+    for (std::size_t i = 0; i < applications.size(); ++i) {
+        const platform::Url& url = applications[i];
         if (std::find(systemApps.begin(), systemApps.end(), url.path()) != systemApps.end())
             continue;
-        const std::string name = DVApplications::applicationDisplayName(url);
+        const std::string& name = names[i];
         if (!ownName.empty() && name == ownName)
             continue;
         platform::MenuItem row(name, "", "");

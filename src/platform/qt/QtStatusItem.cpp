@@ -193,6 +193,11 @@ void applyRow(QAction& action, const ShownRow& shown) {
 
 struct MenuMirror::Level {
     QMenu* menu = nullptr;
+    // Where the desktop reads the menu (DBusMenu), a closed submenu hangs on its row as an
+    // empty stand-in, so that reading the root reads no rows of the submenus; the submenu
+    // itself, rows and all, comes back when the desktop is about to show it.
+    QMenu* standIn = nullptr;
+    QAction* holder = nullptr;    // the row that carries this submenu
     std::shared_ptr<Menu> wanted; // the rows to show at the next opening
     std::shared_ptr<Menu> shown;  // the rows the QMenu shows
     bool stale = true;
@@ -279,6 +284,7 @@ bool MenuMirror::sync(Level& level) {
         if (row.submenu && !row.isSeparator) {
             if (!below) {
                 below = std::make_unique<Level>();
+                below->holder = action;
                 below->menu = new QMenu(&menu);
                 below->menu->setToolTipsVisible(true);
                 Level* opened = below.get();
@@ -286,9 +292,20 @@ bool MenuMirror::sync(Level& level) {
                     if (opened->stale)
                         sync(*opened);
                 });
-                action->setMenu(below->menu);
+                if (drawer_ == MenuDrawer::DesktopWithoutFonts) {
+                    below->standIn = new QMenu(&menu);
+                    QObject::connect(below->standIn, &QMenu::aboutToShow, below->standIn,
+                                     [this, opened] {
+                                         if (opened->stale)
+                                             sync(*opened);
+                                         opened->holder->setMenu(opened->menu);
+                                     });
+                }
                 changed = true;
             }
+            QMenu* hung = below->standIn ? below->standIn : below->menu;
+            if (action->menu() != hung)
+                action->setMenu(hung);
             // Brought in step when it is about to show.
             below->wanted = row.submenu;
             below->stale = true;
@@ -316,6 +333,7 @@ void MenuMirror::discard(std::unique_ptr<Level> level) {
         delete actions[i];
     }
     delete menu;
+    delete level->standIn;
 }
 
 namespace {
