@@ -330,6 +330,9 @@ namespace {
 struct KeptReadings {
     std::mutex mutex;
     std::string stamp;
+    // The folders below the watched ones, found when the stamp was taken: an entry in one of them
+    // changes that folder, not the one above.
+    std::vector<std::string> subfolders;
     std::optional<std::vector<ApplicationDescription>> user;
     std::optional<std::vector<Url>> system;
     std::map<std::string, std::optional<ApplicationDescription>> described;
@@ -350,17 +353,28 @@ std::vector<std::string> watchedFolders(const SystemLayout& layout, const std::s
     return folders;
 }
 
-// The folders' identities and modification times, with the layout they belong to; empty when
-// the readings may not be kept (a folder changed in the last moments, or bundles, whose tree is
-// deeper than the folders watched).
-std::string foldersStamp(const SystemLayout& layout, const std::string& home) {
-    if (layout.applicationFormat != ApplicationFormat::DesktopEntries)
-        return {};
+// The folders that the entry scan enters below a watched folder.
+void collectSubfolders(const std::string& folder, bool throughLink, int depth,
+                       std::vector<std::string>& out) {
+    std::vector<DirectoryEntry> entries;
+    if (depth >= kMaxEntryDepth || !listFolder(folder, throughLink, entries))
+        return;
+    for (const auto& entry : entries)
+        if (entry.isFolder() && !entry.isHidden()) {
+            out.push_back(folder + "/" + entry.name);
+            collectSubfolders(out.back(), false, depth + 1, out);
+        }
+}
+
+// The layout the readings belong to, and each folder's identity and modification time; empty
+// when nothing may be kept (a folder changed in the last moments).
+std::string foldersStamp(const SystemLayout& layout, const std::string& home,
+                         const std::vector<std::string>& folders) {
     std::string stamp = home + "\n" + layout.systemRoot;
     for (const auto& [name, value] : layout.environment)
         stamp += "\n" + name + "=" + value;
     const std::time_t now = std::time(nullptr);
-    for (const auto& folder : watchedFolders(layout, home)) {
+    for (const auto& folder : folders) {
         stamp += "\n" + folder;
         struct stat st;
         if (::stat(folder.c_str(), &st) != 0)
@@ -373,17 +387,30 @@ std::string foldersStamp(const SystemLayout& layout, const std::string& home) {
     return stamp;
 }
 
-// The kept readings, emptied when the folders changed; null when nothing may be kept.
+// The kept readings, emptied when the folders changed; null when nothing may be kept. Bundles
+// are not kept: their tree is deeper than the folders watched.
 KeptReadings* current(const SystemLayout& layout, const std::string& home) {
-    const std::string stamp = foldersStamp(layout, home);
     KeptReadings& readings = kept();
-    if (stamp.empty() || stamp != readings.stamp) {
-        readings.user.reset();
-        readings.system.reset();
-        readings.described.clear();
-        readings.stamp = stamp;
+    if (layout.applicationFormat != ApplicationFormat::DesktopEntries) {
+        readings.stamp.clear();
+        return nullptr;
     }
-    return stamp.empty() ? nullptr : &readings;
+    std::vector<std::string> folders = watchedFolders(layout, home);
+    const std::size_t watched = folders.size();
+    folders.insert(folders.end(), readings.subfolders.begin(), readings.subfolders.end());
+    std::string stamp = foldersStamp(layout, home, folders);
+    if (!stamp.empty() && stamp == readings.stamp)
+        return &readings;
+    readings.user.reset();
+    readings.system.reset();
+    readings.described.clear();
+    readings.subfolders.clear();
+    folders.resize(watched);
+    for (std::size_t i = 0; i < watched; ++i)
+        collectSubfolders(folders[i], true, 0, readings.subfolders);
+    folders.insert(folders.end(), readings.subfolders.begin(), readings.subfolders.end());
+    readings.stamp = foldersStamp(layout, home, folders);
+    return readings.stamp.empty() ? nullptr : &readings;
 }
 
 } // namespace
@@ -414,12 +441,15 @@ keptDesktopApplications(const SystemLayout& layout, const std::vector<std::strin
                         const std::string& home) {
     std::lock_guard lock(kept().mutex);
     KeptReadings* readings = current(layout, home);
-    const std::vector<std::string> folders =
-        readings ? watchedFolders(layout, home) : std::vector<std::string>();
+    std::vector<std::string> folders;
+    if (readings) {
+        folders = watchedFolders(layout, home);
+        folders.insert(folders.end(), readings->subfolders.begin(), readings->subfolders.end());
+    }
     std::vector<std::optional<ApplicationDescription>> described;
     described.reserve(paths.size());
     for (const auto& path : paths) {
-        // Only what lies directly in a watched folder changes its folder when it changes.
+        // Only what lies directly in a watched folder changes that folder when it changes.
         const bool watched = std::any_of(folders.begin(), folders.end(), [&](const auto& folder) {
             return isInsideFolder(path, folder) &&
                    path.find('/', folder.size() + 1) == std::string::npos;
@@ -436,6 +466,12 @@ keptDesktopApplications(const SystemLayout& layout, const std::vector<std::strin
         described.push_back(found->second);
     }
     return described;
+}
+
+std::string applicationFoldersStamp(const SystemLayout& layout, const std::string& home) {
+    std::lock_guard lock(kept().mutex);
+    KeptReadings* readings = current(layout, home);
+    return readings ? readings->stamp : std::string();
 }
 
 std::optional<ApplicationDescription> keptDesktopApplication(const SystemLayout& layout,

@@ -77,6 +77,9 @@ std::vector<Url> keptSystemApplications(const SystemLayout& layout, const std::s
 std::optional<ApplicationDescription> keptDesktopApplication(const SystemLayout& layout,
                                                              const std::string& path,
                                                              const std::string& home);
+// The state of the application folders those readings follow; the same text as long as no
+// entry or folder in them was added, removed or replaced. Empty when it cannot tell.
+std::string applicationFoldersStamp(const SystemLayout& layout, const std::string& home);
 // Many at once: the folders are looked at once for all of them.
 std::vector<std::optional<ApplicationDescription>>
 keptDesktopApplications(const SystemLayout& layout, const std::vector<std::string>& paths,

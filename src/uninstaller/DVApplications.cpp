@@ -31,6 +31,9 @@ void DVApplications::reloadApplications() {
         return;
     if (entries && home.empty())
         return;
+    // Taken before the reading: a change while it runs is seen at the next prune.
+    const std::string stamp =
+        entries ? platform::applicationFoldersStamp(layout, home) : std::string();
     // Bundles sort by file name; entries by the name the row shows.
     std::vector<std::pair<std::string, platform::Url>> keyed;
     if (entries) {
@@ -49,16 +52,28 @@ void DVApplications::reloadApplications() {
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    checkedStamp_ = stamp;
     applicationsSorted.clear();
     for (auto& [key, url] : keyed)
         applicationsSorted.push_back(std::move(url));
 }
 
 void DVApplications::pruneMissingApplications() {
+    // Nothing in the folders the entries lie in changed since they were last checked: none of
+    // them vanished.
+    const auto& layout = platform::Platform::current().locations;
+    const std::string stamp =
+        layout.applicationFormat == platform::ApplicationFormat::DesktopEntries
+            ? platform::applicationFoldersStamp(layout,
+                                                DVDiskUtility::shared().homeRelativePath(""))
+            : std::string();
+    if (!stamp.empty() && stamp == checkedStamp_)
+        return;
     std::erase_if(applicationsSorted, [](const platform::Url& url) {
         struct stat st;
         return ::stat(url.path().c_str(), &st) != 0;
     });
+    checkedStamp_ = stamp;
 }
 
 std::optional<std::string>

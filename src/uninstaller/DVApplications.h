@@ -29,4 +29,9 @@ public:
     // applicationDisplayName of each, in order.
     static std::vector<std::string>
     applicationDisplayNames(const std::vector<platform::Url>& bundles);
+
+private:
+    // The state of the application folders when the list was last read or checked against the
+    // disk (empty: unknown).
+    std::string checkedStamp_;
 };
