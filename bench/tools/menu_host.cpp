@@ -160,7 +160,8 @@ int runDbus(int opens, const QStringList& command) {
                           const QVariantList& arguments) {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
-        return bus.call(message, QDBus::Block, 10000);
+        // Waiting answers the program's own questions to the watcher meanwhile.
+        return bus.call(message, QDBus::BlockWithGui, 10000);
     };
     QDBusMessage menuReply = call(itemPath, "org.freedesktop.DBus.Properties", "Get",
                                   {"org.kde.StatusNotifierItem", "Menu"});
@@ -232,6 +233,11 @@ int runDbus(int opens, const QStringList& command) {
         event(0, "closed");
         if (i == 9)
             dirty10 = privateDirtyKb(program.processId());
+        // MENU_HOST_TRACE=N: the private dirty memory every N openings, on the error stream.
+        if (const int every = qEnvironmentVariableIntValue("MENU_HOST_TRACE");
+            every > 0 && (i + 1) % every == 0)
+            std::fprintf(stderr, "opening %d: %ld kB\n", i + 1,
+                         privateDirtyKb(program.processId()));
     }
     // Whatever the program does after a close has had its turn.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
