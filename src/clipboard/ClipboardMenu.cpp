@@ -1,11 +1,12 @@
 #include "app/AppDelegate.h"
+#include "platform/Timers.h"
 
-#include "effects/EffectSupport.h"
-#include "effects/FeatureMenus.h"
+#include "app/MenuRows.h"
+#include "base/UnicodeText.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-#include "platform/UnicodeText.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 #include "uninstaller/DVApplications.h"
 
@@ -67,11 +68,11 @@ void AppDelegate::clipboardEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
         lastChangeCount = pasteboard().changeCount();
         clipboardModel.isClipboardEnabled = true;
-        effects::storeBool(true, keys::ClipboardEnabled);
+        settings::storeBool(true, keys::ClipboardEnabled);
         startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
     } else {
         clipboardModel.isClipboardEnabled = false;
-        effects::storeBool(false, keys::ClipboardEnabled);
+        settings::storeBool(false, keys::ClipboardEnabled);
         stopTimer(clipboardTimer);
         lastChangeCount = 0;
     }
@@ -139,7 +140,7 @@ std::string AppDelegate::historyRowTitle(const std::string& entry) {
 
 void AppDelegate::buildClipboardMenu(bool startup) {
     const bool on = clipboardModel.isClipboardEnabled;
-    effects::appendFeatureHeading(mainMenu, "Clipboard", on,
+    menurows::appendFeatureHeading(mainMenu, "Clipboard", on,
                                   [this](platform::Menu& submenu) { addClipboardRows(submenu); });
     if (on) {
         if (startup) {
@@ -154,18 +155,18 @@ void AppDelegate::buildClipboardMenu(bool startup) {
 
 void AppDelegate::addClipboardRows(platform::Menu& submenu) {
     const bool on = clipboardModel.isClipboardEnabled;
-    effects::addEnableRow(submenu, "clipboardEnabled:", on);
-    effects::addSeparator(submenu);
+    menurows::addEnableRow(submenu, "clipboardEnabled:", on);
+    menurows::addSeparator(submenu);
 
     platform::MenuItem blacklistHeading("Blacklist Apps", "");
     blacklistHeading.submenu = std::make_shared<platform::Menu>(
         "Blacklist Apps", [this](platform::Menu& blacklist) { addBlacklistRows(blacklist); });
     submenu.addItem(std::move(blacklistHeading));
 
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
     platform::MenuItem& clearAll =
         submenu.addItem(platform::MenuItem("Clear All", "clipboardClearAll:"));
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
 
     const auto& history = clipboardModel.clipboardData;
     std::optional<std::string> current;
@@ -193,7 +194,7 @@ void AppDelegate::addClipboardRows(platform::Menu& submenu) {
 
 void AppDelegate::addBlacklistRows(platform::Menu& blacklist) {
     blacklist.addItem(platform::MenuItem("Reload Apps", "reloadApps:"));
-    effects::addSeparator(blacklist);
+    menurows::addSeparator(blacklist);
     clipboardModel.refreshApplications();
     const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
     for (std::size_t i = 0; i < blacklisted.size(); ++i) {
@@ -204,7 +205,7 @@ void AppDelegate::addBlacklistRows(platform::Menu& blacklist) {
         blacklist.addItem(std::move(row));
     }
     if (!blacklisted.empty())
-        effects::addSeparator(blacklist);
+        menurows::addSeparator(blacklist);
     const auto& selectable = clipboardModel.applicationsSorted;
     for (std::size_t i = 0; i < selectable.size(); ++i) {
         platform::MenuItem row(clipboardModel.applicationName(selectable[i]),

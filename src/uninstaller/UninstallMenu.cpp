@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "app/Windows.h"
+#include "platform/Menu.h"
 
 #include "cleanup/DVDiskAccess.h"
 #include "cleanup/DVDiskUtility.h"
@@ -121,9 +123,10 @@ void AppDelegate::uninstallApp(platform::MenuItem& sender) {
         return;
     }
     const auto appURL = platform::Url::fileURLWithPath(path);
+    Windows& windows = Windows::installed();
     for (auto* controller : UninstallerRegistries::shared().openUninstallWindows) {
-        if (uninstallerWindowAppPath(controller) == appURL) {
-            bringUninstallerWindowToFront(controller);
+        if (windows.uninstallerWindowAppPath(controller) == appURL) {
+            windows.bringUninstallerWindowToFront(controller);
             return;
         }
     }
@@ -152,8 +155,8 @@ void AppDelegate::uninstallApp(platform::MenuItem& sender) {
                                               grantRefusal()))
         return;
 
-    openUninstallerWindow(appURL, false, false,
-                          "Uninstall " + uninstallerwindow::applicationFileName(path, true));
+    windows.openUninstallerWindow(
+        appURL, false, false, "Uninstall " + uninstallerwindow::applicationFileName(path, true));
 }
 
 void AppDelegate::showUninstalledApp(platform::MenuItem& sender) {
@@ -161,15 +164,16 @@ void AppDelegate::showUninstalledApp(platform::MenuItem& sender) {
     if (path.empty())
         return;
     const auto appURL = platform::Url::fileURLWithPath(path);
+    Windows& windows = Windows::installed();
     for (auto* controller : UninstallerRegistries::shared().openHistoryWindows) {
-        if (uninstallerWindowAppPath(controller) == appURL) {
-            bringUninstallerWindowToFront(controller);
+        if (windows.uninstallerWindowAppPath(controller) == appURL) {
+            windows.bringUninstallerWindowToFront(controller);
             return;
         }
     }
-    openUninstallerWindow(appURL, true, true,
-                          uninstallerwindow::applicationFileName(path, true) +
-                              " [Uninstallation History]");
+    windows.openUninstallerWindow(appURL, true, true,
+                                  uninstallerwindow::applicationFileName(path, true) +
+                                      " [Uninstallation History]");
 }
 
 // Also the "Reload Apps" row of the clipboard's blacklist.

@@ -2,9 +2,12 @@
 // desktop draws the menu itself from DBusMenu. Qt picks XEmbed or StatusNotifierItem once per
 // process, so the program runs in a child process on a private bus where this file's own
 // watcher is waiting; the child then plays the desktop's host against its own icon.
+// Qt's moc reads this file for its QObject classes and cannot parse the standard library's
+// concepts that the program's headers bring in; it needs none of them.
+#ifndef Q_MOC_RUN
 #include "app/AppDelegate.h"
+#endif
 #include "fx_Support.h"
-#include "platform/SystemLayout.h"
 #include "platform/qt/QtStatusItem.h"
 #include "settings/DVTintScreen.h"
 #include "support/TempDir.h"
@@ -32,7 +35,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
