@@ -198,6 +198,7 @@ struct MenuMirror::Level {
     // itself, rows and all, comes back when the desktop is about to show it.
     QMenu* standIn = nullptr;
     QAction* holder = nullptr;    // the row that carries this submenu
+    QMenu* parent = nullptr;      // the menu that holds that row
     std::shared_ptr<Menu> wanted; // the rows to show at the next opening
     std::shared_ptr<Menu> shown;  // the rows the QMenu shows
     bool stale = true;
@@ -231,7 +232,19 @@ bool MenuMirror::show(std::shared_ptr<Menu> menu) {
     return sync(*root_);
 }
 
+void MenuMirror::makeMenu(Level& level) {
+    level.menu = new QMenu(level.parent);
+    level.menu->setToolTipsVisible(true);
+    Level* opened = &level;
+    QObject::connect(level.menu, &QMenu::aboutToShow, level.menu, [this, opened] {
+        if (opened->stale)
+            sync(*opened);
+    });
+}
+
 bool MenuMirror::sync(Level& level) {
+    if (!level.menu)
+        makeMenu(level);
     level.stale = false;
     level.shown = level.wanted;
     static const std::vector<std::shared_ptr<MenuItem>> none;
@@ -285,14 +298,12 @@ bool MenuMirror::sync(Level& level) {
             if (!below) {
                 below = std::make_unique<Level>();
                 below->holder = action;
-                below->menu = new QMenu(&menu);
-                below->menu->setToolTipsVisible(true);
+                below->parent = &menu;
                 Level* opened = below.get();
-                QObject::connect(opened->menu, &QMenu::aboutToShow, opened->menu, [this, opened] {
-                    if (opened->stale)
-                        sync(*opened);
-                });
-                if (drawer_ == MenuDrawer::DesktopWithoutFonts) {
+                // Where the stand-in hangs, the submenu itself is made when it first opens.
+                if (drawer_ != MenuDrawer::DesktopWithoutFonts) {
+                    makeMenu(*opened);
+                } else {
                     below->standIn = new QMenu(&menu);
                     QObject::connect(below->standIn, &QMenu::aboutToShow, below->standIn,
                                      [this, opened] {
@@ -322,7 +333,7 @@ void MenuMirror::discard(std::unique_ptr<Level> level) {
     if (!level)
         return;
     QMenu* menu = level->menu;
-    const QList<QAction*> actions = menu->actions();
+    const QList<QAction*> actions = menu ? menu->actions() : QList<QAction*>();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         if (std::size_t(i) < level->below.size() && level->below[std::size_t(i)]) {
             actions[i]->setMenu(nullptr);

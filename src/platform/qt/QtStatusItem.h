@@ -47,6 +47,7 @@ private:
     MenuDrawer drawer_;
     std::function<void(std::shared_ptr<MenuItem>)> onTriggered_;
 
+    void makeMenu(Level& level);
     bool sync(Level& level);
     void discard(std::unique_ptr<Level> level);
 };
