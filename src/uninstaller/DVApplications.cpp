@@ -20,36 +20,15 @@ DVApplications& DVApplications::shared() {
 void DVApplications::reloadApplications() {
     const auto& layout = platform::Platform::current().locations;
     const std::string home = DVDiskUtility::shared().homeRelativePath("");
-    const bool entries = layout.applicationFormat == platform::ApplicationFormat::DesktopEntries;
-    std::string folder = layout.localApplicationsFolder(home);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    // An applications folder that cannot be had leaves the catalogue as it was. A user who
-    // never installed an entry has no folder of them, yet may have AppImages.
-    struct stat st;
-    if (!entries && (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-        return;
-    if (entries && home.empty())
-        return;
     // Taken before the reading: a change while it runs is seen at the next prune.
-    const std::string stamp =
-        entries ? platform::applicationFoldersStamp(layout, home) : std::string();
-    // Bundles sort by file name; entries by the name the row shows.
+    const std::string stamp = platform::applicationFoldersStamp(layout, home);
+    // Applications that cannot be had leave the catalogue as it was.
+    auto found = platform::catalogueApplications(layout, home);
+    if (!found)
+        return;
     std::vector<std::pair<std::string, platform::Url>> keyed;
-    if (entries) {
-        for (auto& app : platform::keptUserApplicationDescriptions(layout, home)) {
-            platform::Url url = platform::Url::fileURLWithPath(app.path, false);
-            std::string title = app.displayName.value_or("");
-            if (title.empty())
-                title = url.deletingPathExtension();
-            keyed.emplace_back(platform::lowercased(title), std::move(url));
-        }
-    } else {
-        for (auto& url : platform::userApplications(layout, home)) {
-            std::string key = platform::lowercased(url.lastPathComponent());
-            keyed.emplace_back(std::move(key), std::move(url));
-        }
-    }
+    for (auto& app : *found)
+        keyed.emplace_back(platform::lowercased(app.sortName), std::move(app.url));
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     checkedStamp_ = stamp;
@@ -61,12 +40,8 @@ void DVApplications::reloadApplications() {
 void DVApplications::pruneMissingApplications() {
     // Nothing in the folders the entries lie in changed since they were last checked: none of
     // them vanished.
-    const auto& layout = platform::Platform::current().locations;
-    const std::string stamp =
-        layout.applicationFormat == platform::ApplicationFormat::DesktopEntries
-            ? platform::applicationFoldersStamp(layout,
-                                                DVDiskUtility::shared().homeRelativePath(""))
-            : std::string();
+    const std::string stamp = platform::applicationFoldersStamp(
+        platform::Platform::current().locations, DVDiskUtility::shared().homeRelativePath(""));
     if (!stamp.empty() && stamp == checkedStamp_)
         return;
     std::erase_if(applicationsSorted, [](const platform::Url& url) {
@@ -116,9 +91,9 @@ DVApplications::applicationDisplayNames(const std::vector<platform::Url>& bundle
         layout, paths, DVDiskUtility::shared().homeRelativePath(""));
     for (std::size_t i = 0; i < bundles.size(); ++i) {
         const auto& description = described[i];
-        names.push_back(description && description->displayName &&
-                                !description->displayName->empty()
-                            ? *description->displayName
+        names.push_back(description && description->localizedDisplayName &&
+                                !description->localizedDisplayName->empty()
+                            ? *description->localizedDisplayName
                             : bundles[i].deletingPathExtension());
     }
     return names;
