@@ -142,6 +142,8 @@ public:
 
     // ---- Uninstall menu and flow
     void buildUninstallMenu();
+    // The rows of the "Uninstall Applications" submenu, made when it opens.
+    void addUninstallRows(platform::Menu& submenu);
     void openApp(platform::MenuItem& sender);
     void uninstallApp(platform::MenuItem& sender);
     void showUninstalledApp(platform::MenuItem& sender);
@@ -155,6 +157,10 @@ public:
     void reloadApps(platform::MenuItem& sender);
     void pollClipboard();
     void buildClipboardMenu(bool startup);
+    // The rows of the "Clipboard" submenu and of its "Blacklist Apps" submenu, made when each
+    // opens.
+    void addClipboardRows(platform::Menu& submenu);
+    void addBlacklistRows(platform::Menu& blacklist);
     static std::string historyRowTitle(const std::string& entry);
 
     // ---- Clear clipboard formatting

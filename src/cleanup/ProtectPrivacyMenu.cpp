@@ -112,27 +112,29 @@ const std::vector<std::pair<std::string, std::string>>& clearAllChecks() {
 
 void AppDelegate::buildProtectPrivacyMenu() {
     platform::MenuItem heading("Protect Privacy", "", "");
-    auto submenu = std::make_shared<platform::Menu>("Protect Privacy");
-    submenu->setAutoenablesItems(false);
-    submenu->addItem(platform::MenuItem("Clear All", "protectPrivacy:", ""));
-    submenu->addItem(platform::MenuItem::separatorItem());
-    const std::vector<std::pair<std::string, std::string>> rows = {
-        {"Clipboard", "clearClipboard"}, {"Finder", "clearDownloadHistory"},
-        {"Safari", "clearSafariData"},   {"Google Chrome", "clearChromeData"},
-        {"Firefox", "clearFirefoxData"}, {"Mail", "clearMailDownloads"},
-        {"Preview", "clearPreviewData"}, {"QuickTime Player", "clearQuickTimeData"}};
-    for (const auto& [title, cleaner] : rows) {
-        auto& row = submenu->addItem(platform::MenuItem(title, "protectPrivacy:", ""));
-        if (!cleanup::isCleanerAvailable(cleaner)) {
-            row.enabled = false;
-            row.toolTip = cleanup::kNotAvailableToolTip;
-        }
-        if (title == "Google Chrome" && !protectPrivacyModel.isChromePresent)
-            row.enabled = false;
-        if (title == "Firefox" && !protectPrivacyModel.isFirefoxPresent)
-            row.enabled = false;
-    }
-    heading.submenu = submenu;
+    heading.submenu =
+        std::make_shared<platform::Menu>("Protect Privacy", [this](platform::Menu& submenu) {
+            submenu.addItem(platform::MenuItem("Clear All", "protectPrivacy:", ""));
+            submenu.addItem(platform::MenuItem::separatorItem());
+            const std::pair<const char*, const char*> rows[] = {
+                {"Clipboard", "clearClipboard"}, {"Finder", "clearDownloadHistory"},
+                {"Safari", "clearSafariData"},   {"Google Chrome", "clearChromeData"},
+                {"Firefox", "clearFirefoxData"}, {"Mail", "clearMailDownloads"},
+                {"Preview", "clearPreviewData"}, {"QuickTime Player", "clearQuickTimeData"}};
+            for (const auto& [title, cleaner] : rows) {
+                auto& row = submenu.addItem(platform::MenuItem(title, "protectPrivacy:", ""));
+                if (!cleanup::isCleanerAvailable(cleaner)) {
+                    row.enabled = false;
+                    row.toolTip = cleanup::kNotAvailableToolTip;
+                }
+                if (std::string_view(title) == "Google Chrome" &&
+                    !protectPrivacyModel.isChromePresent)
+                    row.enabled = false;
+                if (std::string_view(title) == "Firefox" && !protectPrivacyModel.isFirefoxPresent)
+                    row.enabled = false;
+            }
+        });
+    heading.submenu->setAutoenablesItems(false);
     mainMenu->addItem(std::move(heading));
 }
 

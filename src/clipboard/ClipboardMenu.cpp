@@ -140,8 +140,8 @@ std::string AppDelegate::historyRowTitle(const std::string& entry) {
 
 void AppDelegate::buildClipboardMenu(bool startup) {
     const bool on = clipboardModel.isClipboardEnabled;
-    platform::Menu& submenu = menurows::appendFeatureHeading(mainMenu, "Clipboard", on);
-    menurows::addEnableRow(submenu, "clipboardEnabled:", on);
+    menurows::appendFeatureHeading(mainMenu, "Clipboard", on,
+                                  [this](platform::Menu& submenu) { addClipboardRows(submenu); });
     if (on) {
         if (startup) {
             lastChangeCount = pasteboard().changeCount();
@@ -151,32 +151,16 @@ void AppDelegate::buildClipboardMenu(bool startup) {
         stopTimer(clipboardTimer);
         lastChangeCount = 0;
     }
+}
+
+void AppDelegate::addClipboardRows(platform::Menu& submenu) {
+    const bool on = clipboardModel.isClipboardEnabled;
+    menurows::addEnableRow(submenu, "clipboardEnabled:", on);
     menurows::addSeparator(submenu);
 
     platform::MenuItem blacklistHeading("Blacklist Apps", "");
-    blacklistHeading.submenu = std::make_shared<platform::Menu>("Blacklist Apps");
-    platform::Menu& blacklist = *blacklistHeading.submenu;
-    blacklist.addItem(platform::MenuItem("Reload Apps", "reloadApps:"));
-    menurows::addSeparator(blacklist);
-    clipboardModel.refreshApplications();
-    const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
-    for (std::size_t i = 0; i < blacklisted.size(); ++i) {
-        platform::MenuItem row(clipboardModel.applicationName(blacklisted[i]),
-                               "clipboardApplicationClicked:");
-        row.state = 1;
-        row.tag = static_cast<long>(i);
-        blacklist.addItem(std::move(row));
-    }
-    if (!blacklisted.empty())
-        menurows::addSeparator(blacklist);
-    const auto& selectable = clipboardModel.applicationsSorted;
-    for (std::size_t i = 0; i < selectable.size(); ++i) {
-        platform::MenuItem row(clipboardModel.applicationName(selectable[i]),
-                               "clipboardApplicationClicked:");
-        row.tag = static_cast<long>(i);
-        row.toolTip = selectable[i].path();
-        blacklist.addItem(std::move(row));
-    }
+    blacklistHeading.submenu = std::make_shared<platform::Menu>(
+        "Blacklist Apps", [this](platform::Menu& blacklist) { addBlacklistRows(blacklist); });
     submenu.addItem(std::move(blacklistHeading));
 
     menurows::addSeparator(submenu);
@@ -206,4 +190,28 @@ void AppDelegate::buildClipboardMenu(bool startup) {
         ++rows;
     }
     clearAll.enabled = rows > 0;
+}
+
+void AppDelegate::addBlacklistRows(platform::Menu& blacklist) {
+    blacklist.addItem(platform::MenuItem("Reload Apps", "reloadApps:"));
+    menurows::addSeparator(blacklist);
+    clipboardModel.refreshApplications();
+    const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
+    for (std::size_t i = 0; i < blacklisted.size(); ++i) {
+        platform::MenuItem row(clipboardModel.applicationName(blacklisted[i]),
+                               "clipboardApplicationClicked:");
+        row.state = 1;
+        row.tag = static_cast<long>(i);
+        blacklist.addItem(std::move(row));
+    }
+    if (!blacklisted.empty())
+        menurows::addSeparator(blacklist);
+    const auto& selectable = clipboardModel.applicationsSorted;
+    for (std::size_t i = 0; i < selectable.size(); ++i) {
+        platform::MenuItem row(clipboardModel.applicationName(selectable[i]),
+                               "clipboardApplicationClicked:");
+        row.tag = static_cast<long>(i);
+        row.toolTip = selectable[i].path();
+        blacklist.addItem(std::move(row));
+    }
 }

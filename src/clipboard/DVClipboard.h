@@ -9,7 +9,8 @@
 
 namespace platform {
 class PlistValue;
-}
+struct ApplicationDescription;
+} // namespace platform
 
 // The clipboard history (newest first, at most clipboardSize texts), the blacklist of
 // applications whose copies are not recorded, and the applications that may join it. History and
@@ -54,6 +55,11 @@ private:
     void storeHistory() const;
     void storeBlacklist() const;
 
+    static std::string nameOf(const std::optional<platform::ApplicationDescription>& description,
+                              const platform::Url& application);
+
     // Display names of entries, by path, read since the last refresh.
     mutable std::map<std::string, std::string> names_;
+    // The home folder, while a refresh runs (asked of the user database once).
+    std::string home_;
 };
