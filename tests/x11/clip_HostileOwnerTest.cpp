@@ -124,6 +124,12 @@ struct Monitor {
     }
     ~Monitor() { QGuiApplication::clipboard()->clear(); }
 
+    // The change count once the changes made so far (an earlier owner's exit among them) have
+    // been told.
+    long settledCount() {
+        fx::settle(150);
+        return pasteboard->changeCount();
+    }
     bool changedSince(long from) {
         return fx::waitUntil([&] { return pasteboard->changeCount() > from; }, 10000);
     }
@@ -143,12 +149,14 @@ struct Monitor {
     }
     // A plain copy by another program after the hostile one: it must be recorded and stored.
     void expectALaterCopyRecorded(const std::string& text) {
-        const long before = pasteboard->changeCount();
+        const long before = settledCount();
         clip::Xclip copy(text);
         ASSERT_TRUE(changedSince(before));
-        tick();
-        ASSERT_FALSE(history().empty());
-        EXPECT_EQ(history().front(), text);
+        // xclip may take the clipboard a moment after an earlier owner's exit was told.
+        EXPECT_TRUE(fx::waitUntil([&] {
+            tick();
+            return !history().empty() && history().front() == text;
+        }));
         const History stored = storedHistory();
         ASSERT_FALSE(stored.empty());
         EXPECT_EQ(stored.front(), text) << "the later copy never reached the store file";
@@ -165,7 +173,7 @@ TEST(ClipHostileOwner, PiecesSentSlowlyHoldTheMainThreadForOneDeadlineOnly) {
     if (!fx::haveDisplay())
         GTEST_SKIP() << "needs an X server";
     Monitor m;
-    const long before = m.pasteboard->changeCount();
+    const long before = m.settledCount();
     HostileOwner owner({"pieces", 100 * 1000, 1000, 90, 0, ""});
     ASSERT_TRUE(owner.ready());
     ASSERT_TRUE(m.changedSince(before));
@@ -188,7 +196,7 @@ TEST(ClipHostileOwner, AHundredThousandFormsAreARefusalThatKeepsNothing) {
     long kept = -1;
     for (int offer = 0; offer < 4; ++offer) {
         SCOPED_TRACE(offer);
-        const long before = m.pasteboard->changeCount();
+        const long before = m.settledCount();
         HostileOwner owner(
             {"forms", 64, 0, 0, 100000, "TOLVANE_TEST_FORM_" + std::to_string(offer) + "_"});
         ASSERT_TRUE(owner.ready());
@@ -215,7 +223,7 @@ TEST(ClipHostileOwner, SixtyMegabytesAreRefusedWithMemoryBoundedAndLaterCopiesKe
     long peak = 0;
     for (int copy = 0; copy < 3; ++copy) {
         SCOPED_TRACE(copy);
-        const long before = m.pasteboard->changeCount();
+        const long before = m.settledCount();
         HostileOwner owner({"pieces", 60u << 20, 256u << 10, 0, 0, ""});
         ASSERT_TRUE(owner.ready());
         ASSERT_TRUE(m.changedSince(before));
@@ -226,8 +234,8 @@ TEST(ClipHostileOwner, SixtyMegabytesAreRefusedWithMemoryBoundedAndLaterCopiesKe
         EXPECT_LT(milliseconds(held), 1000.0);
         EXPECT_EQ(m.history().front(), "before the large copies");
     }
-    const long bound = 3 * static_cast<long>(platform::qtbackend::SelectionReader::maxBytes / 1024);
-    EXPECT_LT(peak, bound) << "kB in flight for one read";
+    // The reader keeps at most 8 MB of a form; the text made of it at most twice that again.
+    EXPECT_LT(peak, 24 * 1024) << "kB in flight for one read";
     EXPECT_LT(statusKb("VmRSS:") - start, 16 * 1024) << "kB kept after the reads";
     m.expectALaterCopyRecorded("after the large copies");
 }
