@@ -159,7 +159,7 @@ struct Monitor {
         }));
         const History stored = storedHistory();
         ASSERT_FALSE(stored.empty());
-        EXPECT_EQ(stored.front(), text) << "the later copy never reached the store file";
+        EXPECT_TRUE(stored.front() == text) << "the later copy never reached the store file";
     }
 };
 
@@ -232,7 +232,7 @@ TEST(ClipHostileOwner, SixtyMegabytesAreRefusedWithMemoryBoundedAndLaterCopiesKe
         const auto held = m.tick();
         peak = std::max(peak, statusKb("VmHWM:") - ready);
         EXPECT_LT(milliseconds(held), 1000.0);
-        EXPECT_EQ(m.history().front(), "before the large copies");
+        EXPECT_TRUE(m.history().front() == "before the large copies") << "a large copy was kept";
     }
     // The reader keeps at most 8 MB of a form; the text made of it at most twice that again.
     EXPECT_LT(peak, 24 * 1024) << "kB in flight for one read";
