@@ -3,8 +3,8 @@
 // table shows and the longest stretch the main thread went without handling events meanwhile.
 //   QT_QPA_PLATFORM=offscreen bench_uninstall_window [--benchmark_... options]
 #include "app/AppDelegate.h"
+#include "layout/SystemLayout.h"
 #include "platform/Platform.h"
-#include "platform/SystemLayout.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/PathGrants.h"

@@ -1,6 +1,5 @@
 #include "app/ViewController.h"
 
-#include "app/AppDelegate.h"
 #include "platform/LoginItems.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
@@ -36,7 +35,6 @@ void ViewController::viewDidLoad() {
         platform::Platform::current().defaults->boolForKey(keys::LaunchAtLoginEnabled) ? 1 : 0);
     showLoginItemsProblem();
     stylePanel(viewcontainerView1);
-    becomeRegularApplication();
 }
 
 // Where the desktop cannot be told to start the program at all, the pane says why under the
@@ -62,14 +60,6 @@ void ViewController::showLoginItemsProblem() {
     grid->addWidget(resetWarningButton, 2, 1, Qt::AlignRight);
     QWidget* pane = view();
     pane->resize(pane->width(), std::max(pane->height(), pane->heightForWidth(pane->width())));
-}
-
-void ViewController::viewDidDisappear() {
-    if (auto* delegate = AppDelegate::shared()) {
-        if (delegate->globalPreferences == this)
-            delegate->globalPreferences = nullptr;
-        delegate->restoreAccessoryPolicy();
-    }
 }
 
 void ViewController::launchAtLoginClicked(DVSwitchButton& sender) {

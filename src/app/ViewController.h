@@ -20,7 +20,6 @@ public:
     ~ViewController() override;
 
     void viewDidLoad() override;
-    void viewDidDisappear() override;
 
     void launchAtLoginClicked(DVSwitchButton& sender);
     void resetWarnings();

@@ -1,11 +1,12 @@
 #include "app/AppDelegate.h"
+#include "platform/Timers.h"
 
-#include "effects/EffectSupport.h"
-#include "effects/FeatureMenus.h"
+#include "app/MenuRows.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "settings/DVClearClipboardFormatting.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 
 namespace {
 
@@ -38,12 +39,12 @@ void AppDelegate::startAutoClearTimer() {
 void AppDelegate::autoClearClipboardFormattingEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
         clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled = true;
-        effects::storeBool(true, keys::AutoClearClipboardFormattingEnabled);
+        settings::storeBool(true, keys::AutoClearClipboardFormattingEnabled);
         stripClipboardFormatting();
         startAutoClearTimer();
     } else {
         clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled = false;
-        effects::storeBool(false, keys::AutoClearClipboardFormattingEnabled);
+        settings::storeBool(false, keys::AutoClearClipboardFormattingEnabled);
         stopTimer(autoClearClipboardFormattingTimer);
     }
 }
@@ -55,7 +56,7 @@ void AppDelegate::clearClipboardFormatting(platform::MenuItem&) {
 void AppDelegate::buildClearFormattingMenu(bool startup) {
     const bool on = clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled;
     platform::Menu& submenu =
-        effects::appendFeatureHeading(mainMenu, "Clear Clipboard Formatting", on);
+        menurows::appendFeatureHeading(mainMenu, "Clear Clipboard Formatting", on);
     platform::MenuItem automatic("Automatically Clear", "autoClearClipboardFormattingEnabled:");
     automatic.state = on ? 1 : 0;
     submenu.addItem(std::move(automatic));
@@ -65,7 +66,7 @@ void AppDelegate::buildClearFormattingMenu(bool startup) {
     } else {
         stopTimer(autoClearClipboardFormattingTimer);
     }
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
     platform::MenuItem clearNow("Clear Now", "clearClipboardFormatting:");
     clearNow.enabled = !on;
     submenu.addItem(std::move(clearNow));

@@ -1,11 +1,12 @@
 #include "app/AppDelegate.h"
+#include "platform/Timers.h"
 
-#include "effects/EffectSupport.h"
-#include "effects/FeatureMenus.h"
+#include "app/MenuRows.h"
+#include "base/UnicodeText.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-#include "platform/UnicodeText.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 #include "uninstaller/DVApplications.h"
 
@@ -97,11 +98,11 @@ void AppDelegate::clipboardEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
         lastChangeCount = pasteboard().changeCount();
         clipboardModel.isClipboardEnabled = true;
-        effects::storeBool(true, keys::ClipboardEnabled);
+        settings::storeBool(true, keys::ClipboardEnabled);
         startPoll(*this);
     } else {
         clipboardModel.isClipboardEnabled = false;
-        effects::storeBool(false, keys::ClipboardEnabled);
+        settings::storeBool(false, keys::ClipboardEnabled);
         stopPoll(*this);
         lastChangeCount = 0;
     }
@@ -169,8 +170,8 @@ std::string AppDelegate::historyRowTitle(const std::string& entry) {
 
 void AppDelegate::buildClipboardMenu(bool startup) {
     const bool on = clipboardModel.isClipboardEnabled;
-    platform::Menu& submenu = effects::appendFeatureHeading(mainMenu, "Clipboard", on);
-    effects::addEnableRow(submenu, "clipboardEnabled:", on);
+    platform::Menu& submenu = menurows::appendFeatureHeading(mainMenu, "Clipboard", on);
+    menurows::addEnableRow(submenu, "clipboardEnabled:", on);
     if (on) {
         if (startup) {
             lastChangeCount = pasteboard().changeCount();
@@ -180,13 +181,13 @@ void AppDelegate::buildClipboardMenu(bool startup) {
         stopPoll(*this);
         lastChangeCount = 0;
     }
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
 
     platform::MenuItem blacklistHeading("Blacklist Apps", "");
     blacklistHeading.submenu = std::make_shared<platform::Menu>("Blacklist Apps");
     platform::Menu& blacklist = *blacklistHeading.submenu;
     blacklist.addItem(platform::MenuItem("Reload Apps", "reloadApps:"));
-    effects::addSeparator(blacklist);
+    menurows::addSeparator(blacklist);
     clipboardModel.refreshApplications();
     const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
     for (std::size_t i = 0; i < blacklisted.size(); ++i) {
@@ -197,7 +198,7 @@ void AppDelegate::buildClipboardMenu(bool startup) {
         blacklist.addItem(std::move(row));
     }
     if (!blacklisted.empty())
-        effects::addSeparator(blacklist);
+        menurows::addSeparator(blacklist);
     const auto& selectable = clipboardModel.applicationsSorted;
     for (std::size_t i = 0; i < selectable.size(); ++i) {
         platform::MenuItem row(clipboardModel.applicationName(selectable[i]),
@@ -208,10 +209,10 @@ void AppDelegate::buildClipboardMenu(bool startup) {
     }
     submenu.addItem(std::move(blacklistHeading));
 
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
     platform::MenuItem& clearAll =
         submenu.addItem(platform::MenuItem("Clear All", "clipboardClearAll:"));
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
 
     const auto& history = clipboardModel.clipboardData;
     std::optional<std::string> current;

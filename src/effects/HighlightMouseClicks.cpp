@@ -1,10 +1,12 @@
 #include "app/AppDelegate.h"
+#include "app/MenuRows.h"
 #include "effects/DVRingView.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
-#include "effects/FeatureMenus.h"
 #include "platform/Platform.h"
+#include "platform/PointerMonitor.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 
 void AppDelegate::applyHighlightMouseClicks() {
     if (!highlightMouseClicksModel.isHighlightMouseClicksEnabled)
@@ -55,12 +57,12 @@ void AppDelegate::updateRingPosition() {
 void AppDelegate::highlightMouseClicksEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
         highlightMouseClicksModel.isHighlightMouseClicksEnabled = true;
-        effects::storeBool(true, keys::HighlightMouseClicksEnabled);
+        settings::storeBool(true, keys::HighlightMouseClicksEnabled);
         applyHighlightMouseClicks();
         return;
     }
     highlightMouseClicksModel.isHighlightMouseClicksEnabled = false;
-    effects::storeBool(false, keys::HighlightMouseClicksEnabled);
+    settings::storeBool(false, keys::HighlightMouseClicksEnabled);
     // Dropping the token removes the monitor, also when no window could be made.
     eventHandlerObject.reset();
     if (mouseWindow)
@@ -69,29 +71,29 @@ void AppDelegate::highlightMouseClicksEnabled(platform::MenuItem& sender) {
 
 void AppDelegate::highlightColorClicked(platform::MenuItem& sender) {
     highlightMouseClicksModel.selectedHighlightColor = sender.title;
-    effects::storeString(sender.title, keys::SelectedHighlightColor);
+    settings::storeString(sender.title, keys::SelectedHighlightColor);
     applyHighlightMouseClicks();
 }
 
 void AppDelegate::sizeClicked(platform::MenuItem& sender) {
     highlightMouseClicksModel.selectedSize = sender.title;
-    effects::storeString(sender.title, keys::SelectedSize);
+    settings::storeString(sender.title, keys::SelectedSize);
     applyHighlightMouseClicks();
 }
 
 void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
     const bool on = highlightMouseClicksModel.isHighlightMouseClicksEnabled;
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Highlight Mouse Cursor", on);
-    effects::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(
+    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Highlight Mouse Cursor", on);
+    menurows::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
+    menurows::addSeparator(submenu);
+    menurows::addChoiceRows(
         submenu, highlightMouseClicksModel.availableHighlightColors,
         "highlightColorClicked:", highlightMouseClicksModel.selectedHighlightColor);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, highlightMouseClicksModel.availableSizes,
-                           "sizeClicked:", highlightMouseClicksModel.selectedSize);
+    menurows::addSeparator(submenu);
+    menurows::addChoiceRows(submenu, highlightMouseClicksModel.availableSizes,
+                            "sizeClicked:", highlightMouseClicksModel.selectedSize);
     if (!on)
-        effects::disableRowsExceptEnable(submenu);
+        menurows::disableRowsExceptEnable(submenu);
     if (startup)
         applyHighlightMouseClicks();
 }

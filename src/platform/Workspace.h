@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Url.h"
 #include "platform/Application.h"
-#include "platform/Url.h"
 
 #include <functional>
 #include <optional>

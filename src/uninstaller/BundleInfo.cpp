@@ -1,10 +1,10 @@
 #include "uninstaller/BundleInfo.h"
 
+#include "base/PlainFile.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/PlainFile.h"
+#include "formats/StringsFile.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
-#include "uninstaller/StringsFile.h"
 
 #include <algorithm>
 #include <cstdio>

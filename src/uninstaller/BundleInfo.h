@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ApplicationEntries.h"
-#include "platform/PropertyList.h"
+#include "formats/PropertyList.h"
+#include "layout/ApplicationEntries.h"
 
 #include <optional>
 #include <string>

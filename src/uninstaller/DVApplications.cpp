@@ -1,10 +1,10 @@
 #include "uninstaller/DVApplications.h"
 
+#include "base/SharedInstance.h"
+#include "base/TextCase.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/ApplicationEntries.h"
+#include "layout/ApplicationEntries.h"
 #include "platform/Platform.h"
-#include "platform/SharedInstance.h"
-#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <sys/stat.h>

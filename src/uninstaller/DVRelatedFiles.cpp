@@ -1,10 +1,10 @@
 #include "uninstaller/DVRelatedFiles.h"
 
+#include "base/DirectoryListing.h"
+#include "base/TextCase.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/ApplicationEntries.h"
-#include "platform/DirectoryListing.h"
+#include "layout/ApplicationEntries.h"
 #include "platform/Platform.h"
-#include "platform/TextCase.h"
 #include "uninstaller/BundleInfo.h"
 
 #include <algorithm>

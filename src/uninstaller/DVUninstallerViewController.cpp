@@ -1,6 +1,5 @@
 #include "uninstaller/DVUninstallerViewController.h"
 
-#include "app/AppDelegate.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
@@ -63,10 +62,10 @@ int rowOf(const QObject* sender) {
     return sender ? sender->property("tag").toInt() : -1;
 }
 
-void activateAsRegularApplication() {
-    auto& application = platform::Platform::current().application;
-    application->setActivationPolicy(platform::ActivationPolicy::Regular);
-    application->activateIgnoringOtherApps(true);
+// The program comes to the front with the window (it is a regular application while a window of
+// it is open).
+void comeToFront() {
+    platform::Platform::current().application->activateIgnoringOtherApps(true);
 }
 
 } // namespace
@@ -161,7 +160,8 @@ void DVUninstallerViewController::viewDidLoad() {
         fileSelectedInfo->setHidden(true);
         deleteDetailedInfo->clear();
     }
-    activateAsRegularApplication();
+    if (!open_)
+        open_.emplace();
 }
 
 void DVUninstallerViewController::buildRelatedFileList() {
@@ -207,7 +207,7 @@ void DVUninstallerViewController::searchDidFinish(
 
 void DVUninstallerViewController::attachTableAndWarn() {
     reloadData();
-    activateAsRegularApplication();
+    comeToFront();
     if (uninstalledApp->appRelatedData.size() > relatedFilesUpperLimit && uninstalledApp->appName) {
         const std::string name =
             uninstallerwindow::applicationFileName(uninstalledApp->appName->path(), false);
@@ -262,8 +262,7 @@ void DVUninstallerViewController::viewDidDisappear() {
         open.erase(found);
     }
     std::erase(registries.openHistoryWindows, this);
-    if (auto* delegate = AppDelegate::shared())
-        delegate->restoreAccessoryPolicy();
+    open_.reset();
 }
 
 void DVUninstallerViewController::closeEvent(QCloseEvent* event) {

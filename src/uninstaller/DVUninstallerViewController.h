@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Url.h"
+#include "app/OpenWindows.h"
+#include "base/Url.h"
 #include "uninstaller/DVUninstaller.h"
 #include "uninstaller/UninstalledApp.h"
 #include "uninstaller/UninstallerWindow.h"
@@ -107,4 +108,16 @@ private:
     // Set when the window closes; its search stops at the next item.
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
     QPointer<QWidget> preview_;
+    std::optional<OpenWindows::Membership> open_;
 };
+
+// ---- Opening (the views' window factory, app/ViewWindows, hands these to the program)
+
+// Makes the window for an application (a new uninstallation) or a history record, loads it,
+// titles it, keeps it at its size and brings it forward.
+DVUninstallerViewController* openUninstallerWindow(const platform::Url& appPath,
+                                                   bool isAlreadyUninstalled, bool isHistory,
+                                                   const std::string& title);
+void bringUninstallerWindowToFront(DVUninstallerViewController* controller);
+std::optional<platform::Url>
+uninstallerWindowAppPath(const DVUninstallerViewController* controller);

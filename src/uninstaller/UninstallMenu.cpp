@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "app/Windows.h"
+#include "platform/Menu.h"
 
 #include "cleanup/DVDiskAccess.h"
 #include "cleanup/DVDiskUtility.h"
@@ -111,9 +113,10 @@ void AppDelegate::uninstallApp(platform::MenuItem& sender) {
         return;
     }
     const auto appURL = platform::Url::fileURLWithPath(path);
+    Windows& windows = Windows::installed();
     for (auto* controller : UninstallerRegistries::shared().openUninstallWindows) {
-        if (uninstallerWindowAppPath(controller) == appURL) {
-            bringUninstallerWindowToFront(controller);
+        if (windows.uninstallerWindowAppPath(controller) == appURL) {
+            windows.bringUninstallerWindowToFront(controller);
             return;
         }
     }
@@ -142,8 +145,8 @@ void AppDelegate::uninstallApp(platform::MenuItem& sender) {
                                               grantRefusal()))
         return;
 
-    openUninstallerWindow(appURL, false, false,
-                          "Uninstall " + uninstallerwindow::applicationFileName(path, true));
+    windows.openUninstallerWindow(
+        appURL, false, false, "Uninstall " + uninstallerwindow::applicationFileName(path, true));
 }
 
 void AppDelegate::showUninstalledApp(platform::MenuItem& sender) {
@@ -151,15 +154,16 @@ void AppDelegate::showUninstalledApp(platform::MenuItem& sender) {
     if (path.empty())
         return;
     const auto appURL = platform::Url::fileURLWithPath(path);
+    Windows& windows = Windows::installed();
     for (auto* controller : UninstallerRegistries::shared().openHistoryWindows) {
-        if (uninstallerWindowAppPath(controller) == appURL) {
-            bringUninstallerWindowToFront(controller);
+        if (windows.uninstallerWindowAppPath(controller) == appURL) {
+            windows.bringUninstallerWindowToFront(controller);
             return;
         }
     }
-    openUninstallerWindow(appURL, true, true,
-                          uninstallerwindow::applicationFileName(path, true) +
-                              " [Uninstallation History]");
+    windows.openUninstallerWindow(appURL, true, true,
+                                  uninstallerwindow::applicationFileName(path, true) +
+                                      " [Uninstallation History]");
 }
 
 // Also the "Reload Apps" row of the clipboard's blacklist.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Url.h"
+#include "base/Url.h"
 #include "uninstaller/UninstalledApp.h"
 
 #include <cstddef>
@@ -39,17 +39,6 @@ private:
     mutable std::mutex lock_;
     std::vector<platform::Url> scanning_;
 };
-
-// ---- The window, made by the view (defined with DVUninstallerViewController)
-
-// Makes the window for an application (a new uninstallation) or a history record, loads it,
-// titles it, keeps it at its size and brings it forward.
-DVUninstallerViewController* openUninstallerWindow(const platform::Url& appPath,
-                                                   bool isAlreadyUninstalled, bool isHistory,
-                                                   const std::string& title);
-void bringUninstallerWindowToFront(DVUninstallerViewController* controller);
-std::optional<platform::Url>
-uninstallerWindowAppPath(const DVUninstallerViewController* controller);
 
 // ---- What the window does, apart from showing it
 namespace uninstallerwindow {

@@ -1,6 +1,6 @@
 #include "ClipboardFixture.h"
 #include "app/AppDelegate.h"
-#include "platform/SystemLayout.h"
+#include "layout/SystemLayout.h"
 
 #include <gtest/gtest.h>
 

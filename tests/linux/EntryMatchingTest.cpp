@@ -1,7 +1,7 @@
 #include "LinuxTestSupport.h"
 
+#include "layout/SystemLayout.h"
 #include "platform/Platform.h"
-#include "platform/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/ProcessTable.h"
 #include "platform/testing/FixedUserDatabase.h"

@@ -1,6 +1,6 @@
 #include "support/TestPlatform.h"
 
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/PathGrants.h"
 

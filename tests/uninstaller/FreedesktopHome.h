@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SystemLayout.h"
+#include "layout/SystemLayout.h"
 #include "support/FileTestHelpers.h"
 #include "support/TestPlatform.h"
 

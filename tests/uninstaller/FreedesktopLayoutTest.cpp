@@ -1,5 +1,5 @@
 #include "cleanup/DVDiskUtility.h"
-#include "platform/ApplicationEntries.h"
+#include "layout/ApplicationEntries.h"
 #include "uninstaller/DVApplications.h"
 #include "uninstaller/DVRelatedFiles.h"
 #include "uninstaller/FreedesktopHome.h"

@@ -1,8 +1,8 @@
 #include "uninstaller/UninstallerFixture.h"
 
-#include "platform/DesktopEntry.h"
-#include "platform/ExecLine.h"
-#include "platform/SystemLayout.h"
+#include "formats/DesktopEntry.h"
+#include "formats/ExecLine.h"
+#include "layout/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "uninstaller/DVApplications.h"
 

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 #include "clip_Support.h"
 #include "fx_Support.h"
-#include "platform/SystemLayout.h"
+#include "layout/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/x11/X11Desktop.h"

@@ -1,7 +1,7 @@
 #include "fx_Support.h"
 
+#include "layout/SystemLayout.h"
 #include "platform/Platform.h"
-#include "platform/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/testing/FixedUserDatabase.h"
 #include "platform/x11/X11Desktop.h"

@@ -61,7 +61,7 @@ TEST(PreferencesWindow, IsFixedTitledAndWorksThroughTheWindowManager) {
     AppDelegate delegate;
     platform::MenuItem row("Preferences", "displayPreferences:");
     ASSERT_TRUE(delegate.performAction(row));
-    ViewController* pane = delegate.globalPreferences;
+    auto* pane = static_cast<ViewController*>(delegate.globalPreferences);
     ASSERT_NE(pane, nullptr);
     QWidget* window = pane->view();
     ASSERT_TRUE(

@@ -1,7 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
-#include "platform/DesktopEntry.h"
-#include "platform/ExecLine.h"
+#include "formats/DesktopEntry.h"
+#include "formats/ExecLine.h"
 #include "platform/Platform.h"
 #include "platform/UserDatabase.h"
 #include "platform/WindowServer.h"
