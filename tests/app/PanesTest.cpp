@@ -151,7 +151,7 @@ TEST_F(PanesTest, AnInstallFolderNoEntryCanNameIsExplainedInThePane) {
     tp.platform->loginItems = std::make_shared<platform::linuxbackend::XdgAutostartLoginItems>(
         autostart(), "/opt/caf\xE9/tolvane-launcher");
     choose("displayPreferences:");
-    ViewController* pane = delegate.globalPreferences;
+    ViewController* pane = preferences();
     ASSERT_NE(pane, nullptr);
     QLabel* note = pane->launchAtLoginNote;
     ASSERT_NE(note, nullptr);
@@ -171,9 +171,9 @@ TEST_F(PanesTest, AnInstallFolderNoEntryCanNameIsExplainedInThePane) {
     tp.platform->loginItems = std::make_shared<platform::linuxbackend::XdgAutostartLoginItems>(
         autostart(), "/opt/100%/tolvane-launcher");
     choose("displayPreferences:");
-    ASSERT_NE(delegate.globalPreferences, nullptr);
-    EXPECT_EQ(delegate.globalPreferences->launchAtLoginNote, nullptr);
-    EXPECT_TRUE(delegate.globalPreferences->launchAtLogin->isEnabled());
+    ASSERT_NE(preferences(), nullptr);
+    EXPECT_EQ(preferences()->launchAtLoginNote, nullptr);
+    EXPECT_TRUE(preferences()->launchAtLogin->isEnabled());
 }
 
 TEST_F(PanesTest, ResetWarningsClearsTheFourKeysAndStaysDisabledForThisPane) {

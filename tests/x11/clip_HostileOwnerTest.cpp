@@ -178,6 +178,7 @@ TEST(ClipHostileOwner, PiecesSentSlowlyHoldTheMainThreadForOneDeadlineOnly) {
     ASSERT_TRUE(owner.ready());
     ASSERT_TRUE(m.changedSince(before));
     const auto held = m.tick();
+    RecordProperty("held_ms", static_cast<int>(milliseconds(held)));
     EXPECT_LT(milliseconds(held), 1000.0) << "the owner held the main thread";
     EXPECT_LE(owner.piecesSent(), 3) << "the reader waited for piece after piece";
     EXPECT_TRUE(m.history().empty());
@@ -207,6 +208,7 @@ TEST(ClipHostileOwner, AHundredThousandFormsAreARefusalThatKeepsNothing) {
         if (offer == 0)
             kept = statusKb("VmRSS:");
     }
+    RecordProperty("kept_kB", static_cast<int>(statusKb("VmRSS:") - kept));
     // Three more offers after the first: each kept every name before (about 25 MB).
     EXPECT_LT(statusKb("VmRSS:") - kept, 8 * 1024) << "the offers' forms stayed in memory";
     m.expectALaterCopyRecorded("after the long offers");
@@ -234,8 +236,10 @@ TEST(ClipHostileOwner, SixtyMegabytesAreRefusedWithMemoryBoundedAndLaterCopiesKe
         EXPECT_LT(milliseconds(held), 1000.0);
         EXPECT_TRUE(m.history().front() == "before the large copies") << "a large copy was kept";
     }
-    // The reader keeps at most 8 MB of a form; the text made of it at most twice that again.
-    EXPECT_LT(peak, 24 * 1024) << "kB in flight for one read";
+    RecordProperty("peak_kB", static_cast<int>(peak));
+    RecordProperty("kept_kB", static_cast<int>(statusKb("VmRSS:") - start));
+    // The reader keeps at most 8 MB of a form in flight, and refuses the rest.
+    EXPECT_LT(peak, 12 * 1024) << "kB in flight for one read";
     EXPECT_LT(statusKb("VmRSS:") - start, 16 * 1024) << "kB kept after the reads";
     m.expectALaterCopyRecorded("after the large copies");
 }

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <map>
 #include <poll.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform::qtbackend {
 
@@ -33,6 +36,9 @@ struct SelectionReader::Connection {
     int nextProperty = 0;
     // Only the names the program itself asks for: a few fixed form names.
     std::map<std::string, xcb_atom_t> atoms;
+    // A read held more than a little memory: what it freed is handed back when it ends.
+    bool heldMuch = false;
+    static constexpr std::size_t much = 1u << 20;
 
     ~Connection() {
         if (c)
@@ -98,6 +104,7 @@ struct SelectionReader::Connection {
             }
             if (bytes.empty() && reply->bytes_after)
                 bytes.reserve(length + reply->bytes_after);
+            heldMuch = heldMuch || bytes.capacity() > much;
             bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
             if (reply->bytes_after == 0 || length == 0)
                 return true;
@@ -291,6 +298,13 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
         xcb_delete_property(x_->c, x_->window, asked[i].property);
     if (abandoned)
         x_->nextProperty = (x_->nextProperty + static_cast<int>(targets.size())) % propertyCount;
+#if defined(__GLIBC__)
+    // The allocator keeps large freed blocks for later; a refused or spent transfer of many
+    // megabytes goes back to the system now, not after the program's next large allocation.
+    if (x_->heldMuch)
+        ::malloc_trim(0);
+#endif
+    x_->heldMuch = false;
     return results;
 }
 
@@ -329,7 +343,12 @@ SelectionReader::Reply SelectionReader::readInPieces(std::uint32_t property, std
         }
         if (bytes.empty())
             break;
+        // Room for the most the transfer may hold, taken once: pages the pieces never reach
+        // cost nothing, and no piece moves the ones before it.
+        if (whole.empty())
+            whole.reserve(limit);
         whole += bytes;
+        x_->heldMuch = x_->heldMuch || whole.capacity() > Connection::much;
     }
     result.outcome = Outcome::Answered;
     result.bytes = std::move(whole);
