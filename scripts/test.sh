@@ -18,7 +18,7 @@ sh scripts/x11-session.sh ctest --test-dir build -L x11 -j1 --output-on-failure 
 BUILD_DIR=build-release BUILD_TYPE=Release sh scripts/build.sh -DTOLVANE_TESTS=OFF
 BUILD_DIR=build-release sh scripts/package.sh || status=1
 if [ "$1" != "--quick" ]; then
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_TSAN=ON >/dev/null
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_TSAN=ON -DTOLVANE_WERROR=ON >/dev/null
     cmake --build build-tsan -j"$jobs" --target tolvane_tests_threads
     TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/threads/tsan.supp" QT_QPA_PLATFORM=offscreen ./build-tsan/tests/tolvane_tests_threads || status=1
     BUILD_DIR=build-asan BUILD_TYPE=Debug sh scripts/build.sh -DTOLVANE_SANITIZE=ON

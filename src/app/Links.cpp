@@ -49,8 +49,8 @@ std::string privacyPolicy() {
 }
 
 std::string storePage() {
-    // This desktop rates programs in its software centre, which opens appstream addresses.
-    if (platform::Platform::current().locations.kind == platform::SystemLayout::Kind::Freedesktop)
+    if (platform::Platform::current().locations.ratingPage ==
+        platform::SystemLayout::RatingPage::SoftwareCentre)
         return TOLVANE_SOFTWARE_CENTRE_PAGE;
     return std::string("macappstore://") + TOLVANE_STORE_HOST + "/app/id" + TOLVANE_STORE_ID +
            "?mt=12";

@@ -1,5 +1,7 @@
 #include "formats/DesktopEntry.h"
 
+#include "formats/ExecLine.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -109,10 +111,6 @@ std::optional<Locale> messagesLocale() {
     if (locale.lang.empty())
         return std::nullopt;
     return locale;
-}
-
-bool isFieldCodeLetter(char c) {
-    return std::strchr("fFuUdDnNickvm", c) != nullptr;
 }
 
 } // namespace
@@ -293,63 +291,6 @@ std::optional<std::string> DesktopEntry::execProgram() const {
     if (i >= arguments->size() || (*arguments)[i].empty())
         return std::nullopt;
     return (*arguments)[i];
-}
-
-std::optional<std::vector<std::string>> splitExecLine(const std::string& exec) {
-    std::vector<std::string> arguments;
-    std::string current;
-    bool inArgument = false;
-    bool quoted = false;
-    // Whether the argument so far is only a field code, which then drops the whole argument.
-    bool onlyFieldCode = false;
-    const auto finish = [&] {
-        if (inArgument && !(onlyFieldCode && current.empty()))
-            arguments.push_back(current);
-        current.clear();
-        inArgument = quoted = onlyFieldCode = false;
-    };
-    for (std::size_t i = 0; i < exec.size(); ++i) {
-        char c = exec[i];
-        if (quoted) {
-            if (c == '"') {
-                quoted = false;
-            } else if (c == '\\') {
-                if (i + 1 == exec.size())
-                    return std::nullopt;
-                current.push_back(exec[++i]);
-            } else {
-                current.push_back(c);
-            }
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\n') {
-            finish();
-            continue;
-        }
-        if (!inArgument) {
-            inArgument = true;
-            onlyFieldCode = true;
-        }
-        if (c == '"') {
-            quoted = true;
-            onlyFieldCode = false;
-        } else if (c == '%' && i + 1 < exec.size()) {
-            char code = exec[++i];
-            if (code == '%') {
-                current.push_back('%');
-                onlyFieldCode = false;
-            } else if (!isFieldCodeLetter(code)) {
-                return std::nullopt;
-            }
-        } else {
-            current.push_back(c);
-            onlyFieldCode = false;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    finish();
-    return arguments;
 }
 
 std::string desktopFileId(const std::string& relativePath) {

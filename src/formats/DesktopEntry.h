@@ -30,7 +30,8 @@ public:
     // "Type=Application", not NoDisplay and not Hidden: an application a person can start.
     bool isShownApplication() const;
 
-    // Exec's arguments: quoting undone, field codes removed; absent when the quoting is broken.
+    // Exec's arguments: quoting undone, field codes removed (see ExecLine.h); absent when the
+    // line is broken.
     std::optional<std::vector<std::string>> execArguments() const;
     // The program Exec starts: the first argument after an "env NAME=value ..." prefix.
     std::optional<std::string> execProgram() const;
@@ -45,9 +46,6 @@ private:
 
     std::optional<std::string_view> raw(std::string_view key) const;
 };
-
-// Splits an Exec value (already unescaped) into arguments.
-std::optional<std::vector<std::string>> splitExecLine(const std::string& exec);
 
 // The desktop-file id of an entry below an applications folder: its relative path with "/"
 // turned into "-" ("kde/foo.desktop" gives "kde-foo.desktop").

@@ -2,109 +2,163 @@
 
 #include "formats/DesktopEntry.h"
 
+#include <cstring>
+
 namespace platform {
 
 namespace {
 
-struct Word {
-    std::string text;
-    // The word was a bare field code ("%i"): expanded as a whole, or dropped.
-    std::optional<char> soleCode;
+bool isFieldCodeLetter(char c) {
+    return c != 0 && std::strchr("fFuUickdDnNvm", c) != nullptr;
+}
+
+bool isReserved(char c) {
+    return c != 0 && std::strchr("'\\><~|&;$*?#()`", c) != nullptr;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Builds one word; a word is there once anything of it was read, even an empty quote.
+class WordBuilder {
+public:
+    void literal(char c) {
+        started_ = true;
+        word_.text.push_back(c);
+    }
+    void fieldCode(char code) {
+        started_ = true;
+        word_.fieldCodes.push_back({word_.text.size(), code});
+    }
+    void quote() {
+        started_ = true;
+        word_.quoted = true;
+    }
+    void reserved() { word_.unquotedReserved = true; }
+    void finishInto(std::vector<ExecWord>& words) {
+        if (started_)
+            words.push_back(std::move(word_));
+        word_ = ExecWord{};
+        started_ = false;
+    }
+
+private:
+    ExecWord word_;
+    bool started_ = false;
 };
 
-// Splits at unquoted blanks and undoes the quoting; "%x" pairs stay in the text for the
-// expansion. A word that is one bare field code is marked as such.
-std::optional<std::vector<Word>> splitWords(const std::string& exec) {
-    std::vector<Word> words;
-    Word current;
-    bool inWord = false, quoted = false, wasQuoted = false;
-    const auto finish = [&] {
-        if (inWord) {
-            const std::string& t = current.text;
-            if (!wasQuoted && t.size() == 2 && t[0] == '%' && t[1] != '%')
-                current.soleCode = t[1];
-            words.push_back(std::move(current));
-        }
-        current = Word{};
-        inWord = quoted = wasQuoted = false;
-    };
+} // namespace
+
+std::optional<char> ExecWord::soleFieldCode() const {
+    if (quoted || !text.empty() || fieldCodes.size() != 1)
+        return std::nullopt;
+    return fieldCodes.front().code;
+}
+
+bool ExecWord::isOnlyFieldCodes() const {
+    return !quoted && text.empty() && !fieldCodes.empty();
+}
+
+std::optional<std::vector<ExecWord>> tokenizeExecLine(std::string_view exec) {
+    std::vector<ExecWord> words;
+    WordBuilder word;
+    bool inQuotes = false;
     for (std::size_t i = 0; i < exec.size(); ++i) {
         const char c = exec[i];
-        if (quoted) {
+        if (c == '%') {
+            // A "%" that ends the line has nothing to name: it is kept as written.
+            if (i + 1 == exec.size()) {
+                word.literal('%');
+                continue;
+            }
+            const char code = exec[++i];
+            if (code == '%')
+                word.literal('%');
+            else if (isFieldCodeLetter(code))
+                word.fieldCode(code);
+            else
+                return std::nullopt;
+            continue;
+        }
+        if (inQuotes) {
             if (c == '"') {
-                quoted = false;
+                inQuotes = false;
             } else if (c == '\\') {
                 if (i + 1 == exec.size())
                     return std::nullopt;
-                current.text.push_back(exec[++i]);
+                word.literal(exec[++i]);
             } else {
-                current.text.push_back(c);
+                word.literal(c);
             }
             continue;
         }
-        if (c == ' ' || c == '\t' || c == '\n') {
-            finish();
-            continue;
-        }
-        inWord = true;
-        if (c == '"') {
-            quoted = wasQuoted = true;
+        if (isBlank(c)) {
+            word.finishInto(words);
+        } else if (c == '"') {
+            inQuotes = true;
+            word.quote();
         } else {
-            current.text.push_back(c);
+            if (isReserved(c))
+                word.reserved();
+            word.literal(c);
         }
     }
-    if (quoted)
+    if (inQuotes)
         return std::nullopt;
-    finish();
+    word.finishInto(words);
     return words;
 }
 
-// Codes inside a longer word: %c and %k expand in place, the rest vanish.
-std::string expandInside(const std::string& text, const std::string& name,
-                         const std::string& entryPath) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%' || i + 1 == text.size()) {
-            out.push_back(text[i]);
-            continue;
-        }
-        const char code = text[++i];
-        if (code == '%')
-            out.push_back('%');
-        else if (code == 'c')
-            out += name;
-        else if (code == 'k')
-            out += entryPath;
-    }
-    return out;
+std::optional<std::vector<std::string>> splitExecLine(const std::string& exec) {
+    auto words = tokenizeExecLine(exec);
+    if (!words)
+        return std::nullopt;
+    std::vector<std::string> arguments;
+    for (ExecWord& word : *words)
+        if (!word.isOnlyFieldCodes())
+            arguments.push_back(std::move(word.text));
+    return arguments;
 }
-
-} // namespace
 
 std::optional<std::vector<std::string>> launchArguments(const DesktopEntry& entry,
                                                         const std::string& entryPath) {
     const auto exec = entry.string("Exec");
     if (!exec)
         return std::nullopt;
-    auto words = splitWords(*exec);
+    const auto words = tokenizeExecLine(*exec);
     if (!words)
         return std::nullopt;
     const std::string name = entry.localeString("Name").value_or("");
     const std::string icon = entry.string("Icon").value_or("");
     std::vector<std::string> arguments;
-    for (const Word& word : *words) {
-        if (word.soleCode) {
-            if (*word.soleCode == 'i' && !icon.empty()) {
+    for (const ExecWord& word : *words) {
+        if (const auto code = word.soleFieldCode()) {
+            if (*code == 'i' && !icon.empty()) {
                 arguments.push_back("--icon");
                 arguments.push_back(icon);
-            } else if (*word.soleCode == 'c') {
+            } else if (*code == 'c') {
                 arguments.push_back(name);
-            } else if (*word.soleCode == 'k') {
+            } else if (*code == 'k') {
                 arguments.push_back(entryPath);
             }
             continue;
         }
-        arguments.push_back(expandInside(word.text, name, entryPath));
+        // Inside a longer word %c and %k expand in place; the other codes vanish.
+        std::string text;
+        std::size_t from = 0;
+        for (const ExecWord::FieldCode& code : word.fieldCodes) {
+            text.append(word.text, from, code.at - from);
+            from = code.at;
+            if (code.code == 'c')
+                text += name;
+            else if (code.code == 'k')
+                text += entryPath;
+        }
+        text.append(word.text, from);
+        if (text.empty() && word.isOnlyFieldCodes())
+            continue;
+        arguments.push_back(std::move(text));
     }
     if (arguments.empty() || arguments.front().empty())
         return std::nullopt;

@@ -435,22 +435,24 @@ std::string leafObject(const PlistValue& value) {
     return out;
 }
 
-std::optional<Bytes> writeBinary(const PlistValue& root) {
-    if (!shapeOf(root))
-        return std::nullopt;
-    struct Object {
-        std::string leaf;                  // a leaf's bytes
-        const PlistValue* value = nullptr; // a container
-        std::vector<std::uint64_t> refs;   // its members (a dictionary: keys, then values)
-    };
-    std::vector<Object> objects;
+// One object of a binary property list's object table.
+struct BinaryObject {
+    std::string leaf;                  // a leaf's bytes
+    const PlistValue* value = nullptr; // a container
+    std::vector<std::uint64_t> refs;   // its members (a dictionary: keys, then values)
+};
+
+// The object table of a value, the root first: equal leaves and dictionary keys once, each
+// container once, its members as references into the table.
+std::vector<BinaryObject> objectTable(const PlistValue& root) {
+    std::vector<BinaryObject> objects;
     std::unordered_map<std::string, std::uint64_t> leaves;
     std::unordered_map<const void*, std::uint64_t> containers;
     std::vector<std::uint64_t> pending;
     auto leafIndex = [&](std::string bytes) {
         auto [it, added] = leaves.emplace(std::move(bytes), objects.size());
         if (added)
-            objects.push_back(Object{it->first, nullptr, {}});
+            objects.push_back(BinaryObject{it->first, nullptr, {}});
         return it->second;
     };
     auto indexOf = [&](const PlistValue& value) {
@@ -459,7 +461,7 @@ std::optional<Bytes> writeBinary(const PlistValue& root) {
             return leafIndex(leafObject(value));
         auto [it, added] = containers.emplace(container, objects.size());
         if (added) {
-            objects.push_back(Object{{}, &value, {}});
+            objects.push_back(BinaryObject{{}, &value, {}});
             pending.push_back(it->second);
         }
         return it->second;
@@ -485,11 +487,16 @@ std::optional<Bytes> writeBinary(const PlistValue& root) {
         }
         objects[index].refs = std::move(refs);
     }
-    const unsigned refSize = bytesFor(objects.size() - 1);
-    std::string out(kBinaryMagic);
+    return objects;
+}
+
+// Appends every object of the table; their offsets, or nothing once the output grows past
+// what a reader accepts.
+std::optional<std::vector<std::uint64_t>>
+putObjects(std::string& out, const std::vector<BinaryObject>& objects, unsigned refSize) {
     std::vector<std::uint64_t> offsets;
     offsets.reserve(objects.size());
-    for (const Object& object : objects) {
+    for (const BinaryObject& object : objects) {
         offsets.push_back(out.size());
         if (!object.value) {
             out += object.leaf;
@@ -502,6 +509,11 @@ std::optional<Bytes> writeBinary(const PlistValue& root) {
         if (out.size() > kMaxInputBytes)
             return std::nullopt;
     }
+    return offsets;
+}
+
+// The offset table and the trailer that ends the file.
+void putTrailer(std::string& out, const std::vector<std::uint64_t>& offsets, unsigned refSize) {
     const std::uint64_t tableOffset = out.size();
     const unsigned offsetSize = bytesFor(tableOffset);
     for (std::uint64_t offset : offsets)
@@ -509,9 +521,21 @@ std::optional<Bytes> writeBinary(const PlistValue& root) {
     out.append(6, '\0');
     out.push_back(static_cast<char>(offsetSize));
     out.push_back(static_cast<char>(refSize));
-    putBigEndian(out, objects.size(), 8);
+    putBigEndian(out, offsets.size(), 8);
     putBigEndian(out, 0, 8); // the root is the first object
     putBigEndian(out, tableOffset, 8);
+}
+
+std::optional<Bytes> writeBinary(const PlistValue& root) {
+    if (!shapeOf(root))
+        return std::nullopt;
+    const std::vector<BinaryObject> objects = objectTable(root);
+    const unsigned refSize = bytesFor(objects.size() - 1);
+    std::string out(kBinaryMagic);
+    const auto offsets = putObjects(out, objects, refSize);
+    if (!offsets)
+        return std::nullopt;
+    putTrailer(out, *offsets, refSize);
     if (out.size() > kMaxInputBytes)
         return std::nullopt;
     return Bytes(out.begin(), out.end());

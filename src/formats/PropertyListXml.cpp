@@ -140,38 +140,139 @@ std::uint64_t startElements(QByteArray& data) {
     return count;
 }
 
-} // namespace
+// A document with more elements than values may have, found before any is built.
+bool hasTooManyElements(std::string_view bytes) {
+    if (roughStartTags(bytes) <= plist::kMaxObjects + 1)
+        return false;
+    QByteArray all = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return startElements(all) > plist::kMaxObjects + 1;
+}
 
-std::optional<PlistValue> decodeXml(std::string_view bytes) {
-    if (bytes.size() > plist::kMaxInputBytes)
-        return std::nullopt;
-    // A document with more elements than values may have is refused before any is built.
-    if (roughStartTags(bytes) > plist::kMaxObjects + 1) {
-        QByteArray all =
-            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        if (startElements(all) > plist::kMaxObjects + 1)
+// The value of a leaf element from its text; nothing when the text is not one of its type.
+std::optional<PlistValue> leafValue(const QString& element, const QString& text) {
+    if (element == u"string")
+        return PlistValue(storableText(utf8(text)));
+    if (element == u"true" || element == u"false") {
+        if (!text.trimmed().isEmpty())
             return std::nullopt;
+        return PlistValue(element == u"true");
     }
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    // Read through a device, so the reader decodes the text a block at a time instead of all
-    // of it at once.
-    QBuffer device(&data);
-    device.open(QIODevice::ReadOnly);
-    QXmlStreamReader xml(&device);
-    std::vector<Frame> stack;
-    std::optional<PlistValue> result;
-    bool inPlist = false, plistClosed = false;
-    std::uint64_t objects = 0;
+    if (element == u"integer") {
+        if (auto n = parseInteger(trimmed(text)))
+            return PlistValue(*n);
+    } else if (element == u"real") {
+        if (auto d = parseReal(trimmed(text)))
+            return PlistValue(*d);
+    } else if (element == u"date") {
+        if (auto t = plist::text::parseIsoDate(trimmed(text)))
+            return PlistValue::dateSinceReferenceDate(*t);
+    } else if (element == u"data") {
+        if (auto d = parseBase64(utf8(text)))
+            return PlistValue(std::move(*d));
+    }
+    return std::nullopt;
+}
 
-    // Places a finished value in its container, or makes it the result.
-    auto attach = [&](PlistValue value) {
-        if (stack.empty()) {
-            if (result)
+// Builds the value of one document as its elements go by. Each step says whether the document
+// is still a property list.
+class XmlDocument {
+public:
+    explicit XmlDocument(QIODevice* device) : xml_(device) {}
+
+    std::optional<PlistValue> read() {
+        while (!xml_.atEnd()) {
+            bool ok = true;
+            switch (xml_.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ok = startElement();
+                break;
+            case QXmlStreamReader::EndElement:
+                ok = endElement();
+                break;
+            case QXmlStreamReader::Characters:
+                ok = xml_.isWhitespace();
+                break;
+            case QXmlStreamReader::Invalid:
+                ok = false;
+                break;
+            default: // the declaration, the document type, comments, processing instructions
+                break;
+            }
+            if (!ok)
+                return std::nullopt;
+        }
+        if (xml_.hasError() || !plistClosed_)
+            return std::nullopt;
+        return std::move(result_);
+    }
+
+private:
+    bool startElement() {
+        const auto name = xml_.name();
+        if (!inPlist_) {
+            if (name != u"plist" || plistClosed_)
                 return false;
-            result = std::move(value);
+            inPlist_ = true;
             return true;
         }
-        Frame& top = stack.back();
+        if (++objects_ > plist::kMaxObjects)
+            return false;
+        if (name == u"key")
+            return startKey();
+        if (!stack_.empty() && stack_.back().isDictionary && !stack_.back().key)
+            return false; // a value without its key
+        if (name == u"array" || name == u"dict") {
+            if (stack_.size() + 1 > plist::kMaxDepth || (stack_.empty() && result_))
+                return false;
+            stack_.push_back(Frame{name == u"dict", {}, {}, {}});
+            return true;
+        }
+        const QString element = name.toString();
+        auto text = leafText();
+        if (!text)
+            return false;
+        std::optional<PlistValue> value = leafValue(element, *text);
+        return value && attach(std::move(*value));
+    }
+
+    bool startKey() {
+        if (stack_.empty() || !stack_.back().isDictionary || stack_.back().key)
+            return false;
+        auto text = leafText();
+        if (!text)
+            return false;
+        stack_.back().key = storableText(utf8(*text));
+        return true;
+    }
+
+    bool endElement() {
+        if (xml_.name() == u"plist") {
+            if (!stack_.empty() || !result_)
+                return false;
+            inPlist_ = false;
+            plistClosed_ = true;
+            return true;
+        }
+        if (stack_.empty())
+            return false;
+        Frame frame = std::move(stack_.back());
+        stack_.pop_back();
+        if (frame.key)
+            return false; // a key without its value
+        PlistValue value = frame.isDictionary ? PlistValue(std::move(frame.members))
+                                              : PlistValue(std::move(frame.items));
+        return attach(std::move(value));
+    }
+
+    // Places a finished value in its container, or makes it the result.
+    bool attach(PlistValue value) {
+        if (stack_.empty()) {
+            if (result_)
+                return false;
+            result_ = std::move(value);
+            return true;
+        }
+        Frame& top = stack_.back();
         if (!top.isDictionary) {
             top.items.push_back(std::move(value));
             return true;
@@ -181,105 +282,34 @@ std::optional<PlistValue> decodeXml(std::string_view bytes) {
         top.members.insert_or_assign(std::move(*top.key), std::move(value));
         top.key.reset();
         return true;
-    };
-    auto leafText = [&]() -> std::optional<QString> {
-        QString text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (xml.hasError())
+    }
+
+    std::optional<QString> leafText() {
+        QString text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        if (xml_.hasError())
             return std::nullopt;
         return text;
-    };
-
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const auto name = xml.name();
-            if (!inPlist) {
-                if (name != u"plist" || plistClosed)
-                    return std::nullopt;
-                inPlist = true;
-                continue;
-            }
-            if (++objects > plist::kMaxObjects)
-                return std::nullopt;
-            if (name == u"key") {
-                if (stack.empty() || !stack.back().isDictionary || stack.back().key)
-                    return std::nullopt;
-                auto text = leafText();
-                if (!text)
-                    return std::nullopt;
-                stack.back().key = storableText(utf8(*text));
-                continue;
-            }
-            if (!stack.empty() && stack.back().isDictionary && !stack.back().key)
-                return std::nullopt; // a value without its key
-            if (name == u"array" || name == u"dict") {
-                if (stack.size() + 1 > plist::kMaxDepth || (stack.empty() && result))
-                    return std::nullopt;
-                stack.push_back(Frame{name == u"dict", {}, {}, {}});
-                continue;
-            }
-            const QString element = name.toString();
-            auto text = leafText();
-            if (!text)
-                return std::nullopt;
-            std::optional<PlistValue> value;
-            if (element == u"string") {
-                value = PlistValue(storableText(utf8(*text)));
-            } else if (element == u"true" || element == u"false") {
-                if (!text->trimmed().isEmpty())
-                    return std::nullopt;
-                value = PlistValue(element == u"true");
-            } else if (element == u"integer") {
-                if (auto n = parseInteger(trimmed(*text)))
-                    value = PlistValue(*n);
-            } else if (element == u"real") {
-                if (auto d = parseReal(trimmed(*text)))
-                    value = PlistValue(*d);
-            } else if (element == u"date") {
-                if (auto t = plist::text::parseIsoDate(trimmed(*text)))
-                    value = PlistValue::dateSinceReferenceDate(*t);
-            } else if (element == u"data") {
-                if (auto d = parseBase64(utf8(*text)))
-                    value = PlistValue(std::move(*d));
-            }
-            if (!value || !attach(std::move(*value)))
-                return std::nullopt;
-            continue;
-        }
-        case QXmlStreamReader::EndElement: {
-            const auto name = xml.name();
-            if (name == u"plist") {
-                if (!stack.empty() || !result)
-                    return std::nullopt;
-                inPlist = false;
-                plistClosed = true;
-                continue;
-            }
-            if (stack.empty())
-                return std::nullopt;
-            Frame frame = std::move(stack.back());
-            stack.pop_back();
-            if (frame.key)
-                return std::nullopt; // a key without its value
-            PlistValue value = frame.isDictionary ? PlistValue(std::move(frame.members))
-                                                  : PlistValue(std::move(frame.items));
-            if (!attach(std::move(value)))
-                return std::nullopt;
-            continue;
-        }
-        case QXmlStreamReader::Characters:
-            if (!xml.isWhitespace())
-                return std::nullopt;
-            continue;
-        case QXmlStreamReader::Invalid:
-            return std::nullopt;
-        default: // the declaration, the document type, comments, processing instructions
-            continue;
-        }
     }
-    if (xml.hasError() || !plistClosed)
+
+    QXmlStreamReader xml_;
+    std::vector<Frame> stack_;
+    std::optional<PlistValue> result_;
+    bool inPlist_ = false;
+    bool plistClosed_ = false;
+    std::uint64_t objects_ = 0;
+};
+
+} // namespace
+
+std::optional<PlistValue> decodeXml(std::string_view bytes) {
+    if (bytes.size() > plist::kMaxInputBytes || hasTooManyElements(bytes))
         return std::nullopt;
-    return result;
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Read through a device, so the reader decodes the text a block at a time instead of all
+    // of it at once.
+    QBuffer device(&data);
+    device.open(QIODevice::ReadOnly);
+    return XmlDocument(&device).read();
 }
 
 } // namespace platform::plist

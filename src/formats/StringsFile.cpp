@@ -138,6 +138,80 @@ private:
         return true;
     }
 
+    // A character written after a backslash: what it stands for, and whether it was a \U code
+    // (which may be one half of a UTF-16 pair).
+    struct Escaped {
+        char32_t code = 0;
+        bool isCode = false;
+    };
+
+    // Reads the escape whose letter `e` follows the backslash, and whatever digits it takes.
+    Escaped readEscape(char e) {
+        switch (e) {
+        case 'n':
+            return {'\n'};
+        case 't':
+            return {'\t'};
+        case 'r':
+            return {'\r'};
+        case 'a':
+            return {'\a'};
+        case 'b':
+            return {'\b'};
+        case 'f':
+            return {'\f'};
+        case 'v':
+            return {'\v'};
+        case 'U':
+        case 'u': {
+            char32_t code = 0;
+            int digits = 0;
+            while (digits < 4 && i_ < s_.size() && platform::hexDigitValue(s_[i_]) >= 0) {
+                code = code * 16 + static_cast<char32_t>(platform::hexDigitValue(s_[i_++]));
+                ++digits;
+            }
+            if (digits == 0)
+                return {static_cast<unsigned char>(e)};
+            return {code, true};
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                auto code = static_cast<char32_t>(e - '0');
+                for (int k = 0; k < 2 && i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '7'; ++k)
+                    code = code * 8 + static_cast<char32_t>(s_[i_++] - '0');
+                return {code};
+            }
+            return {static_cast<unsigned char>(e)};
+        }
+    }
+
+    // Adds an escaped character, joining the two halves of a UTF-16 pair given as codes; a half
+    // without its partner becomes U+FFFD.
+    static void appendEscaped(std::string& out, Escaped escaped, char16_t& pendingHigh) {
+        const char32_t code = escaped.code;
+        if (escaped.isCode && code >= 0xD800 && code <= 0xDBFF) {
+            if (pendingHigh)
+                appendUtf8(out, 0xFFFD);
+            pendingHigh = static_cast<char16_t>(code);
+            return;
+        }
+        if (escaped.isCode && code >= 0xDC00 && code <= 0xDFFF && pendingHigh) {
+            appendUtf8(out, 0x10000 + ((char32_t(pendingHigh) - 0xD800) << 10) + (code - 0xDC00));
+            pendingHigh = 0;
+            return;
+        }
+        if (pendingHigh) {
+            appendUtf8(out, 0xFFFD);
+            pendingHigh = 0;
+        }
+        if (code == 0)
+            return; // a NUL would cut the text short wherever it is shown
+        if (code < 0x80 && !escaped.isCode)
+            out.push_back(static_cast<char>(code));
+        else
+            appendUtf8(out, code);
+    }
+
     bool readQuoted(std::string& out) {
         ++i_; // opening quote
         char16_t pendingHigh = 0;
@@ -158,74 +232,7 @@ private:
             }
             if (i_ >= s_.size())
                 return false;
-            char e = s_[i_++];
-            char32_t code = 0;
-            bool isCode = false;
-            switch (e) {
-            case 'n':
-                code = '\n';
-                break;
-            case 't':
-                code = '\t';
-                break;
-            case 'r':
-                code = '\r';
-                break;
-            case 'a':
-                code = '\a';
-                break;
-            case 'b':
-                code = '\b';
-                break;
-            case 'f':
-                code = '\f';
-                break;
-            case 'v':
-                code = '\v';
-                break;
-            case 'U':
-            case 'u': {
-                int digits = 0;
-                while (digits < 4 && i_ < s_.size() && platform::hexDigitValue(s_[i_]) >= 0) {
-                    code = code * 16 + static_cast<char32_t>(platform::hexDigitValue(s_[i_++]));
-                    ++digits;
-                }
-                if (digits == 0)
-                    code = static_cast<unsigned char>(e);
-                isCode = digits > 0;
-                break;
-            }
-            default:
-                if (e >= '0' && e <= '7') {
-                    code = static_cast<char32_t>(e - '0');
-                    for (int k = 0; k < 2 && i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '7'; ++k)
-                        code = code * 8 + static_cast<char32_t>(s_[i_++] - '0');
-                } else {
-                    code = static_cast<unsigned char>(e);
-                }
-            }
-            if (isCode && code >= 0xD800 && code <= 0xDBFF) {
-                if (pendingHigh)
-                    appendUtf8(out, 0xFFFD);
-                pendingHigh = static_cast<char16_t>(code);
-                continue;
-            }
-            if (isCode && code >= 0xDC00 && code <= 0xDFFF && pendingHigh) {
-                appendUtf8(out,
-                           0x10000 + ((char32_t(pendingHigh) - 0xD800) << 10) + (code - 0xDC00));
-                pendingHigh = 0;
-                continue;
-            }
-            if (pendingHigh) {
-                appendUtf8(out, 0xFFFD);
-                pendingHigh = 0;
-            }
-            if (code == 0)
-                continue; // a NUL would cut the text short wherever it is shown
-            if (code < 0x80 && !isCode)
-                out.push_back(static_cast<char>(code));
-            else
-                appendUtf8(out, code);
+            appendEscaped(out, readEscape(s_[i_++]), pendingHigh);
         }
         return false; // no closing quote
     }

@@ -78,75 +78,6 @@ void collectBundles(const std::string& folder, std::vector<Url>& out) {
     }
 }
 
-bool isAppImageName(const std::string& name) {
-    if (name.size() <= 9)
-        return false;
-    std::string extension = name.substr(name.size() - 9);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".appimage";
-}
-
-bool isRegularFile(const std::string& path, bool followLinks) {
-    struct stat st;
-    int result = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-    return result == 0 && S_ISREG(st.st_mode);
-}
-
-// The desktop-file id of an entry path: relative to the applications folder holding it.
-std::string entryIdFor(const SystemLayout& layout, const std::string& path,
-                       const std::string& home) {
-    std::vector<std::string> folders{layout.localApplicationsFolder(home)};
-    for (auto& folder : layout.systemApplicationFolders(home))
-        folders.push_back(std::move(folder));
-    for (const auto& folder : folders)
-        if (!folder.empty() && isInsideFolder(path, folder))
-            return desktopFileId(path.substr(withoutTrailingSlashes(folder).size() + 1));
-    return lastPathComponent(path);
-}
-
-std::optional<ApplicationDescription> describeEntry(const SystemLayout& layout,
-                                                    const std::string& path, std::string id,
-                                                    std::optional<DesktopEntry> entry) {
-    if (!entry || !entry->isShownApplication())
-        return std::nullopt;
-    ApplicationDescription description;
-    description.path = path;
-    description.desktopFileId = id;
-    const std::string flatpak = entry->string("X-Flatpak").value_or(std::string());
-    if (!flatpak.empty()) {
-        description.flatpakId = flatpak;
-        description.identifier = flatpak;
-    } else {
-        description.identifier = reverseDnsIdentifier(id);
-    }
-    description.displayName = entry->localeString("Name");
-    if (description.displayName && description.displayName->empty())
-        description.displayName.reset();
-    description.bundleName = id.substr(0, id.size() - std::string_view(".desktop").size());
-    if (auto program = entry->execProgram()) {
-        description.executableName = lastPathComponent(*program);
-        description.program = resolveExecProgram(layout, *program);
-    }
-    description.startupWMClass = entry->string("StartupWMClass");
-    if (auto icon = entry->string("Icon");
-        icon && !icon->empty() && icon->find('/') == std::string::npos)
-        description.iconName = std::move(icon);
-    return description;
-}
-
-ApplicationDescription describeAppImage(const std::string& path) {
-    ApplicationDescription description;
-    description.path = path;
-    const std::string name = lastPathComponent(path);
-    const std::string stem = name.substr(0, name.size() - 9);
-    description.displayName = stem;
-    description.bundleName = stem;
-    description.executableName = name;
-    description.program = path;
-    return description;
-}
-
 // An entry of the user's that starts a program in the home: an application the user installed.
 // Sandboxed and system programs belong to their package manager.
 bool isInstalledInHome(const ApplicationDescription& description, const std::string& home) {
@@ -163,50 +94,6 @@ std::vector<std::string> applicationFolders(const SystemLayout& layout, const st
 
 } // namespace
 
-bool isInsideFolder(const std::string& path, const std::string& folder) {
-    const std::string parent = withoutTrailingSlashes(folder);
-    if (parent.empty() || parent == "/")
-        return !path.empty() && path.front() == '/' && path.size() > 1;
-    return path.size() > parent.size() + 1 && path.starts_with(parent) &&
-           path[parent.size()] == '/';
-}
-
-std::optional<std::string> resolveExecProgram(const SystemLayout& layout,
-                                              const std::string& program) {
-    if (program.empty())
-        return std::nullopt;
-    if (program.find('/') != std::string::npos) {
-        if (program.front() != '/')
-            return std::nullopt;
-        // "a/../b" could name a place other than it reads as; such a path is not taken.
-        const std::string padded = program + "/";
-        if (padded.find("/./") != std::string::npos || padded.find("/../") != std::string::npos)
-            return std::nullopt;
-        std::string collapsed;
-        for (char c : program)
-            if (!(c == '/' && !collapsed.empty() && collapsed.back() == '/'))
-                collapsed.push_back(c);
-        return collapsed;
-    }
-    for (const auto& folder : layout.executableSearchPath()) {
-        const std::string candidate = folder + "/" + program;
-        if (isRegularFile(candidate, true) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-std::optional<ApplicationDescription> describeDesktopApplication(const SystemLayout& layout,
-                                                                 const std::string& path,
-                                                                 const std::string& home) {
-    if (path.ends_with(".desktop"))
-        return describeEntry(layout, path, entryIdFor(layout, path, home),
-                             DesktopEntry::read(path));
-    if (isAppImageName(lastPathComponent(path)) && isRegularFile(path, false))
-        return describeAppImage(path);
-    return std::nullopt;
-}
-
 std::vector<ApplicationDescription> userApplicationDescriptions(const SystemLayout& layout,
                                                                 const std::string& home) {
     std::vector<ApplicationDescription> found;
@@ -217,7 +104,8 @@ std::vector<ApplicationDescription> userApplicationDescriptions(const SystemLayo
     visitEntries(
         withoutTrailingSlashes(layout.localApplicationsFolder(home)),
         [&](const std::string& path, const std::string& id, int holder, const std::string& name) {
-            auto description = describeEntry(layout, path, id, DesktopEntry::readAt(holder, name));
+            auto description =
+                describeDesktopEntry(layout, path, id, DesktopEntry::readAt(holder, name));
             if (!description || !isInstalledInHome(*description, cleanHome))
                 return;
             programs.insert(*description->program);
@@ -246,6 +134,33 @@ std::vector<Url> userApplications(const SystemLayout& layout, const std::string&
     return found;
 }
 
+std::optional<std::vector<CatalogueApplication>> catalogueApplications(const SystemLayout& layout,
+                                                                       const std::string& home) {
+    std::vector<CatalogueApplication> found;
+    if (layout.applicationFormat == ApplicationFormat::Bundles) {
+        const std::string folder = withoutTrailingSlashes(layout.localApplicationsFolder(home));
+        struct stat st;
+        if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return std::nullopt;
+        for (auto& url : userApplications(layout, home)) {
+            std::string name = url.lastPathComponent();
+            found.push_back({std::move(url), std::move(name)});
+        }
+        return found;
+    }
+    // A user who never installed an entry has no folder of them, yet may have AppImages.
+    if (home.empty())
+        return std::nullopt;
+    for (auto& app : userApplicationDescriptions(layout, home)) {
+        Url url = Url::fileURLWithPath(app.path, false);
+        std::string name = app.displayName.value_or("");
+        if (name.empty())
+            name = url.deletingPathExtension();
+        found.push_back({std::move(url), std::move(name)});
+    }
+    return found;
+}
+
 std::vector<Url> systemApplications(const SystemLayout& layout, const std::string& home) {
     std::vector<Url> found;
     if (layout.applicationFormat == ApplicationFormat::Bundles) {
@@ -262,8 +177,8 @@ std::vector<Url> systemApplications(const SystemLayout& layout, const std::strin
                      [&](const std::string& path, const std::string& id, int holder,
                          const std::string& name) {
                          seen.insert(id);
-                         auto description =
-                             describeEntry(layout, path, id, DesktopEntry::readAt(holder, name));
+                         auto description = describeDesktopEntry(
+                             layout, path, id, DesktopEntry::readAt(holder, name));
                          if (description && !isInstalledInHome(*description, home))
                              found.push_back(Url::fileURLWithPath(path, false));
                      });
@@ -315,7 +230,7 @@ std::vector<ApplicationDescription> allApplicationEntries(const SystemLayout& la
             if (!seen.insert(id).second)
                 return;
             if (auto description =
-                    describeEntry(layout, path, id, DesktopEntry::readAt(holder, name)))
+                    describeDesktopEntry(layout, path, id, DesktopEntry::readAt(holder, name)))
                 all.push_back(std::move(*description));
         });
     return all;

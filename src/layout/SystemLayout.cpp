@@ -141,6 +141,8 @@ SystemLayout SystemLayout::freedesktop(std::map<std::string, std::string> enviro
     SystemLayout layout;
     layout.kind = Kind::Freedesktop;
     layout.applicationFormat = ApplicationFormat::DesktopEntries;
+    // This desktop rates programs in its software centre, which opens appstream addresses.
+    layout.ratingPage = RatingPage::SoftwareCentre;
     layout.applicationsFolder.clear();
     layout.systemApplicationsFolder.clear();
     // The program's own entry is not offered for removal by itself.

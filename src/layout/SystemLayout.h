@@ -85,9 +85,12 @@ struct KnownApplication {
 // and resolves each place with layout.resolve(place, home) when it runs.
 struct SystemLayout {
     enum class Kind { Original, Freedesktop };
+    // Where people rate the program: the store's page, or the desktop's software centre.
+    enum class RatingPage { Store, SoftwareCentre };
 
     Kind kind = Kind::Original;
     ApplicationFormat applicationFormat = ApplicationFormat::Bundles;
+    RatingPage ratingPage = RatingPage::Store;
 
     // Prefixed to every Anchor::System place: empty in the program.
     std::string systemRoot;

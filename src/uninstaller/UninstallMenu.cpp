@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "ui/DVDialog.h"
+#include "uninstaller/BundleInfo.h"
 #include "uninstaller/DVApplications.h"
 #include "uninstaller/DVUninstaller.h"
 #include "uninstaller/UninstallerWindow.h"
@@ -105,9 +106,12 @@ void AppDelegate::uninstallApp(platform::MenuItem& sender) {
         showAppMissing();
         return;
     }
-    if (auto identifier = DVApplications::bundleIdentifierForApplication(path);
+    // Described once for the whole flow: its identifier and the name the alerts and the window
+    // call it by.
+    const auto application = bundleinfo::describe(path);
+    if (auto identifier = application ? application->identifier : std::nullopt;
         identifier && isApplicationRunning(*identifier)) {
-        const std::string name = uninstallerwindow::applicationFileName(path, false);
+        const std::string name = uninstallerwindow::applicationFileName(application, path, false);
         DVDialog::shared().showAlert("", "OK", name + " is Running",
                                      "Please quit " + name + " and try again.");
         return;
@@ -146,7 +150,8 @@ void AppDelegate::uninstallApp(platform::MenuItem& sender) {
         return;
 
     windows.openUninstallerWindow(
-        appURL, false, false, "Uninstall " + uninstallerwindow::applicationFileName(path, true));
+        appURL, false, false,
+        "Uninstall " + uninstallerwindow::applicationFileName(application, path, true));
 }
 
 void AppDelegate::showUninstalledApp(platform::MenuItem& sender) {

@@ -74,7 +74,7 @@ TEST_F(LinksAndReviewTest, TheStorePageFollowsTheSystemLayout) {
     EXPECT_NE(store.find("/app/id"), std::string::npos);
     EXPECT_TRUE(store.ends_with("?mt=12"));
 
-    tp.platform->locations.kind = platform::SystemLayout::Kind::Freedesktop;
+    tp.platform->locations = platform::SystemLayout::freedesktop();
     EXPECT_TRUE(links::storePage().starts_with("appstream://")) << links::storePage();
     platform::MenuItem row("Rate on App Store", "rateOnAppStore:");
     ASSERT_TRUE(delegate.performAction(row));

@@ -132,9 +132,9 @@ TEST(FreedesktopLayout, CatalogueOffersOnlyWhatTheUserInstalledInTheHome) {
     fixture.executable("home/Applications/Tool-2.0-x86_64.AppImage");
     fixture.executable("home/Applications/.Hidden.AppImage");
     fixture.executable("home/Applications/notes.txt");
-    fixture.env.dir.writeFile("system/usr/share/applications/org.gnome.Gedit.desktop",
-                              "[Desktop Entry]\nType=Application\nName=Text Editor\n"
-                              "Exec=/usr/bin/gedit %U\n");
+    testing_support::writeDesktopEntry(fixture.env.dir,
+                                       "system/usr/share/applications/org.gnome.Gedit.desktop",
+                                       "Name=Text Editor\nExec=/usr/bin/gedit %U\n");
     fixture.entry("system-foo.desktop", "Name=System Foo\nExec=/usr/bin/foo\n");
     fixture.entry("org.example.Flat.desktop",
                   "Name=Flat\nExec=/usr/bin/flatpak run --command=flat org.example.Flat\n"
@@ -305,7 +305,7 @@ TEST(FreedesktopLayout, BrowserPresenceByEntryInEitherFolder) {
         SCOPED_TRACE(c.label);
         FreedesktopHome fixture;
         if (!c.entryPath.empty())
-            fixture.env.dir.writeFile(c.entryPath, "[Desktop Entry]\nType=Application\nName=B\n");
+            testing_support::writeDesktopEntry(fixture.env.dir, c.entryPath, "Name=B\n");
         const auto& layout = fixture.env.platform->locations;
         EXPECT_EQ(
             platform::isKnownApplicationInstalled(layout, "org.mozilla.firefox", fixture.home),
