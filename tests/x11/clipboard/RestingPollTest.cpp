@@ -2,11 +2,11 @@
 // copied, and a copy made while a menu is open is still recorded within the poll's second.
 
 #include "app/AppDelegate.h"
-#include "clip_Support.h"
-#include "fx_Support.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtTimers.h"
 #include "support/TestPlatform.h"
+#include "x11/clipboard/ClipboardOwner.h"
+#include "x11/support/X11Support.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
