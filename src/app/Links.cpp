@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/DesktopAnswers.h"
 #include "app/LinkAddresses.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -80,8 +81,8 @@ bool isParsableAddress(const std::string& address) {
 void AppDelegate::openURLString(const std::string& address) {
     if (!links::isParsableAddress(address))
         return;
-    // The desktop's handler opens it; a failure there is not reported.
-    platform::Platform::current().workspace->openURL(address);
+    // A link that nothing on the desktop opens is said so: a silent click looks broken.
+    desktop::openAddress(address);
 }
 
 void AppDelegate::visitDrevalo(platform::MenuItem&) {

@@ -214,35 +214,68 @@ ApplicationDescription describeAppImage(const std::string& path) {
     return description;
 }
 
+namespace {
+
+// "NAME=value", as env takes a setting (an option or anything else is not one).
+bool isEnvSetting(const std::string& argument) {
+    const auto equals = argument.find('=');
+    if (equals == 0 || equals == std::string::npos)
+        return false;
+    return std::all_of(argument.begin(), argument.begin() + static_cast<long>(equals),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+} // namespace
+
 std::optional<Url> launchedProgramItem(const SystemLayout& layout, const DesktopEntry& entry,
                                        const std::string& home) {
-    if (home.empty())
+    const std::string cleanHome = withoutTrailingSlashes(home);
+    if (cleanHome.empty() || cleanHome == "/")
         return std::nullopt;
-    const auto named = entry.execProgram();
-    const auto resolved = named ? resolveExecProgram(layout, *named) : std::nullopt;
-    if (!resolved)
+    // The program word itself: whatever a launcher (a shell, an interpreter, env with options)
+    // is given to run is an argument, and an argument is never the entry's own program. Only
+    // "env NAME=value ... program" still starts the program itself, with settings.
+    const auto arguments = entry.execArguments();
+    if (!arguments || arguments->empty())
+        return std::nullopt;
+    std::size_t word = 0;
+    if (lastPathComponent(arguments->front()) == "env") {
+        for (word = 1; word < arguments->size() && isEnvSetting((*arguments)[word]); ++word) {
+        }
+        if (word >= arguments->size())
+            return std::nullopt;
+    }
+    const auto resolved = resolveExecProgram(layout, (*arguments)[word]);
+    // A program outside the home folder belongs to the system (or a package manager).
+    if (!resolved || !isInsideFolder(*resolved, cleanHome))
         return std::nullopt;
     const std::string& program = *resolved;
-    // A program outside the home folder belongs to the system (or a package manager).
-    if (!isInsideFolder(program, home))
-        return std::nullopt;
-    // A folder is not a program: an Exec naming ~/.config must never offer all of it.
+    // Something the entry can start: an executable plain file (a link is taken as itself, and
+    // only when what it leads to is one). A data file or a folder never is.
     struct stat st;
-    if (::lstat(program.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0 ||
+        ::access(program.c_str(), X_OK) != 0)
         return std::nullopt;
-    std::string item = program;
-    // A program inside an unpacked application folder takes the whole folder with it.
-    for (const auto& folder : layout.homeProgramFolders(home)) {
+    // ... in a place programs are installed into. An unpacked application's folder goes with
+    // its program.
+    std::optional<std::string> item;
+    for (const auto& folder : layout.homeProgramFolders(cleanHome)) {
         if (!isInsideFolder(program, folder))
             continue;
         const std::string rest = program.substr(folder.size() + 1);
-        if (auto slash = rest.find('/'); slash != std::string::npos)
-            item = folder + "/" + rest.substr(0, slash);
+        const auto slash = rest.find('/');
+        item = slash == std::string::npos ? program : folder + "/" + rest.substr(0, slash);
         break;
     }
-    if (::lstat(item.c_str(), &st) != 0)
+    const std::string userPrograms = cleanHome + "/.local/bin";
+    if (!item && isInsideFolder(program, userPrograms) &&
+        program.find('/', userPrograms.size() + 1) == std::string::npos)
+        item = program;
+    if (!item && isAppImageName(lastPathComponent(program)))
+        item = program;
+    if (!item || ::lstat(item->c_str(), &st) != 0)
         return std::nullopt;
-    return Url::fileURLWithPath(item, S_ISDIR(st.st_mode));
+    return Url::fileURLWithPath(*item, S_ISDIR(st.st_mode));
 }
 
 bool isInsideFolder(const std::string& path, const std::string& folder) {

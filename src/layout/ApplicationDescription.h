@@ -55,11 +55,12 @@ std::optional<ApplicationDescription>
 describeDesktopEntry(const SystemLayout& layout, const std::string& path, const std::string& id,
                      const std::optional<DesktopEntry>& entry);
 
-// The program an entry launches, as an item of the application's own, when it is the user's:
-// an AppImage or a program in the home folder as it is, or the top folder of an application
-// unpacked in one of the home's program folders (homeProgramFolders). Absent for a program
-// elsewhere, a folder, or one that is not there. This alone decides which launched program
-// the uninstaller offers with an entry.
+// The program an entry installs in the home, as an item of the application's own: the entry's
+// own program word (never an argument, nor what env with options, a shell or an interpreter is
+// given to run), when it is an executable plain file in a place programs are installed into: an
+// AppImage, directly in ~/.local/bin, or a program folder of the home (homeProgramFolders; the
+// application's top folder there is the item). Absent for anything else. This alone decides
+// which launched program the uninstaller offers with an entry.
 std::optional<Url> launchedProgramItem(const SystemLayout& layout, const DesktopEntry& entry,
                                        const std::string& home);
 

@@ -155,10 +155,11 @@ TEST_F(FxNoCompositorChild, Windows) {
     auto frame = std::make_shared<Frame>();
     ring->addSubview(frame);
     frame->setFrame({{100, 100}, {20, 20}});
+    // (Root rows 360..379, the hole's middle at row 370.)
     auto holeIsCut = [&] {
-        return !shapeContains(id(ring), 110, 690);
+        return !shapeContains(id(ring), 110, 370);
     };
-    EXPECT_TRUE(fx::waitUntil([&] { return shapeContains(id(ring), 101, 699) && holeIsCut(); }));
+    EXPECT_TRUE(fx::waitUntil([&] { return shapeContains(id(ring), 101, 379) && holeIsCut(); }));
 
     // Once a compositing manager owns its selection, translucent windows show as windows.
     xcb_window_t owner = xcb_generate_id(x->get());
