@@ -156,6 +156,8 @@ public:
     void clipboardApplicationClicked(platform::MenuItem& sender);
     void reloadApps(platform::MenuItem& sender);
     void pollClipboard();
+    // Told by the pasteboard of a change: the poll runs again if it rested.
+    void clipboardChanged();
     void buildClipboardMenu(bool startup);
     // The rows of the "Clipboard" submenu and of its "Blacklist Apps" submenu, made when each
     // opens.
@@ -198,6 +200,8 @@ public:
     DVClipboard clipboardModel;
     long lastChangeCount = 0;
     std::shared_ptr<platform::Timer> clipboardTimer;
+    // The pasteboard tells of each change: the poll rests while nothing changes.
+    bool clipboardChangesTold = false;
     bool didClickClipboard = false;
 
     DVTintScreen& tintScreenModel;

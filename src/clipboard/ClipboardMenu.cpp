@@ -36,13 +36,43 @@ template <class List> bool holdsIndex(const List& list, long index) {
     return index >= 0 && static_cast<std::size_t>(index) < list.size();
 }
 
+// Recording starts: the one-second poll runs, and where the pasteboard tells of changes it rests
+// after a look that found none, until the next change is told. So a copy is still recorded within
+// the poll's second of it, several copies within that second record the last, and nothing wakes
+// the program while nothing is copied.
+void startPoll(AppDelegate& delegate) {
+    AppDelegate* self = &delegate;
+    delegate.clipboardChangesTold = pasteboard().setChangeHandler([self] {
+        if (AppDelegate::shared() == self)
+            self->clipboardChanged();
+    });
+    delegate.startRepeatingTimer(delegate.clipboardTimer, pollInterval,
+                                 &AppDelegate::pollClipboard);
+}
+
+void stopPoll(AppDelegate& delegate) {
+    if (delegate.clipboardChangesTold)
+        pasteboard().setChangeHandler({});
+    delegate.clipboardChangesTold = false;
+    stopTimer(delegate.clipboardTimer);
+}
+
 } // namespace
+
+void AppDelegate::clipboardChanged() {
+    if (clipboardModel.isClipboardEnabled && clipboardChangesTold &&
+        pasteboard().changeCount() != lastChangeCount)
+        startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
+}
 
 void AppDelegate::pollClipboard() {
     auto& board = pasteboard();
     const long count = board.changeCount();
-    if (count == lastChangeCount)
+    if (count == lastChangeCount) {
+        if (clipboardChangesTold)
+            stopTimer(clipboardTimer);
         return;
+    }
     lastChangeCount = count;
 
     const auto front = platform::Platform::current().workspace->frontmostApplicationBundle();
@@ -69,11 +99,11 @@ void AppDelegate::clipboardEnabled(platform::MenuItem& sender) {
         lastChangeCount = pasteboard().changeCount();
         clipboardModel.isClipboardEnabled = true;
         settings::storeBool(true, keys::ClipboardEnabled);
-        startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
+        startPoll(*this);
     } else {
         clipboardModel.isClipboardEnabled = false;
         settings::storeBool(false, keys::ClipboardEnabled);
-        stopTimer(clipboardTimer);
+        stopPoll(*this);
         lastChangeCount = 0;
     }
 }
@@ -145,10 +175,10 @@ void AppDelegate::buildClipboardMenu(bool startup) {
     if (on) {
         if (startup) {
             lastChangeCount = pasteboard().changeCount();
-            startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
+            startPoll(*this);
         }
     } else {
-        stopTimer(clipboardTimer);
+        stopPoll(*this);
         lastChangeCount = 0;
     }
 }

@@ -53,23 +53,30 @@ void DVClipboard::loadClipboard() {
     const auto history = value ? decodeHistory(*value) : std::nullopt;
     if (!history)
         return;
-    for (const auto& text : *history) {
-        if (clipboardData.size() >= static_cast<std::size_t>(clipboardSize))
+    for (const auto& text : *history)
+        if (text.size() <= maxEntryBytes)
+            clipboardData.push_back(text);
+    trimHistory();
+}
+
+void DVClipboard::trimHistory() {
+    const auto entries = static_cast<std::size_t>(std::max(clipboardSize, 0));
+    std::size_t bytes = 0, kept = 0;
+    for (; kept < clipboardData.size() && kept < entries; ++kept) {
+        bytes += clipboardData[kept].size();
+        if (bytes > maxHistoryBytes)
             break;
-        clipboardData.push_back(text);
     }
+    clipboardData.resize(kept);
 }
 
 void DVClipboard::addClipboardItem(const std::string& text) {
-    if (text.empty() || !isClipboardEnabled)
+    if (text.empty() || !isClipboardEnabled || text.size() > maxEntryBytes)
         return;
-    if (!clipboardData.empty()) {
-        if (clipboardData.front() == text)
-            return;
-        if (clipboardData.size() >= static_cast<std::size_t>(clipboardSize))
-            clipboardData.pop_back();
-    }
+    if (!clipboardData.empty() && clipboardData.front() == text)
+        return;
     clipboardData.insert(clipboardData.begin(), text);
+    trimHistory();
     storeHistory();
 }
 

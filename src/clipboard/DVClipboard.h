@@ -25,6 +25,11 @@ public:
     std::vector<platform::Url> applicationsSorted;
     std::vector<platform::Url> blacklistedApplicationsSorted;
     int clipboardSize = 20;
+    // The longest text the history keeps (a longer copy is not recorded, as if it held no
+    // text), and what all kept texts may hold together (beyond it the oldest leave first). The
+    // stored history so always fits the preferences file, whatever is copied.
+    static constexpr std::size_t maxEntryBytes = 4u << 20;
+    static constexpr std::size_t maxHistoryBytes = 32u << 20;
     bool isClipboardEnabled = false;
     std::vector<std::string> clipboardData;
 
@@ -53,6 +58,8 @@ private:
     void buildApplicationsSorted();
     void sortApplications(std::vector<platform::Url>& list) const;
     void storeHistory() const;
+    // Drops the oldest entries beyond clipboardSize or maxHistoryBytes.
+    void trimHistory();
     void storeBlacklist() const;
 
     static std::string nameOf(const std::optional<platform::ApplicationDescription>& description,
