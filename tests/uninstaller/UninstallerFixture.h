@@ -19,7 +19,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -49,6 +51,14 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// What the toolbox counts for a folder: the size attribute of every entry below it.
+inline std::uint64_t treeSize(const std::string& folder) {
+    std::uint64_t total = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        total += ownSize(entry.path().string());
+    return total;
+}
 
 // A machine for the uninstaller: a temporary home that is also the process's home (so the real
 // Trash backend files into <home>/.local/share/Trash), the main queue of Qt's event loop (the
@@ -117,6 +127,20 @@ struct UninstallerFixture {
         QPointer<DVUninstallerViewController> guard(c);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || searchFinished(guard); }, 60000));
         return guard;
+    }
+
+    // The four items the search finds for PaintPro.app, with the size the table shows for each.
+    struct FoundItem {
+        std::string path, name;
+        std::uint64_t size;
+    };
+    std::vector<FoundItem> foundItems() const {
+        return {
+            {bundle, "PaintPro.app", treeSize(bundle)},
+            {supportFolder, "PaintPro", treeSize(supportFolder)},
+            {preferencesFile, "com.acme.PaintPro.plist", 1200},
+            {cacheLink, "com.acme.PaintPro", ownSize(cacheLink)},
+        };
     }
 
     std::string trashFiles() const { return env.home + "/.local/share/Trash/files"; }
