@@ -104,19 +104,15 @@ TEST_F(OpenReports, RevealingTellsWhetherAFileManagerOrTheFolderOpened) {
     }
     {
         SCOPED_TRACE("a file manager on the bus");
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            QString::fromStdString(linux_tests::PrivateBus::address()), "filemanager");
         linux_tests::FakeFileManager fileManager;
-        ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &fileManager,
-                                       QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+        ASSERT_TRUE(fileManager.publish());
         LinuxWorkspace workspace;
         const auto told = answer(
             [&](auto shown) { workspace.activateFileViewerSelectingURLsThen(files, shown); });
         ASSERT_TRUE(told.has_value());
         EXPECT_TRUE(*told);
         EXPECT_EQ(fileManager.shownItems.size(), 1u);
-        bus.unregisterService("org.freedesktop.FileManager1");
+        fileManager.withdraw();
     }
 }
 
