@@ -86,16 +86,11 @@ void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
     menurows::appendFeatureHeading(
         mainMenu, "Highlight Mouse Cursor", on, [this](platform::Menu& submenu) {
             const auto& model = highlightMouseClicksModel;
-            const bool on = model.isHighlightMouseClicksEnabled;
-            menurows::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
-            menurows::addSeparator(submenu);
-            menurows::addChoiceRows(submenu, model.availableHighlightColors,
-                                   "highlightColorClicked:", model.selectedHighlightColor);
-            menurows::addSeparator(submenu);
-            menurows::addChoiceRows(submenu, model.availableSizes,
-                                   "sizeClicked:", model.selectedSize);
-            if (!on)
-                menurows::disableRowsExceptEnable(submenu);
+            menurows::addChoiceFeatureRows(
+                submenu, "highlightMouseClicksEnabled:", model.isHighlightMouseClicksEnabled, "",
+                {{model.availableHighlightColors,
+                  "highlightColorClicked:", model.selectedHighlightColor},
+                 {model.availableSizes, "sizeClicked:", model.selectedSize}});
         });
     if (startup)
         applyHighlightMouseClicks();
