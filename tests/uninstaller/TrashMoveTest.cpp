@@ -58,8 +58,8 @@ std::vector<std::string> namesIn(const std::string& folder) {
 struct TrashHome {
     testing_support::TempDir dir;
     std::string home = dir.makeDir("home");
-    EnvironmentValue homeVar{"HOME", home};
-    EnvironmentValue dataVar{"XDG_DATA_HOME", home + "/.local/share"};
+    ScopedEnvironment homeVar{"HOME", home};
+    ScopedEnvironment dataVar{"XDG_DATA_HOME", home + "/.local/share"};
     std::string trash = home + "/.local/share/Trash";
 };
 
@@ -215,8 +215,8 @@ TEST(FreedesktopTrash, AnItemBelowALinkIsNotReachedThroughIt) {
     // The home folder itself may be a link: it is the home.
     const std::string realHome = t.dir.makeDir("data/ann");
     const std::string linkHome = t.dir.makeSymlink("ann", realHome);
-    EnvironmentValue homeVar("HOME", linkHome);
-    EnvironmentValue dataVar("XDG_DATA_HOME", linkHome + "/.local/share");
+    ScopedEnvironment homeVar("HOME", linkHome);
+    ScopedEnvironment dataVar("XDG_DATA_HOME", linkHome + "/.local/share");
     const std::string file = t.dir.writeFile("data/ann/doc.txt", "mine");
     EXPECT_TRUE(Trash().trashItem(linkHome + "/doc.txt"));
     EXPECT_FALSE(exists(file));
@@ -293,8 +293,8 @@ TEST(FreedesktopTrash, WithoutAHomeThereIsNoTrash) {
     testing_support::TempDir dir;
     const std::string file = dir.writeFile("loose/file", "stay");
     for (const char* home : {"/", ""}) {
-        EnvironmentValue homeVar("HOME", home);
-        EnvironmentValue dataVar("XDG_DATA_HOME", "");
+        ScopedEnvironment homeVar("HOME", home);
+        ScopedEnvironment dataVar("XDG_DATA_HOME", "");
         EXPECT_FALSE(Trash().trashItem(file)) << home;
         EXPECT_EQ(readAll(file), "stay");
     }

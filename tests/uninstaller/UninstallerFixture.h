@@ -5,6 +5,7 @@
 #include "platform/linux/FreedesktopTrash.h"
 #include "platform/qt/QtTimers.h"
 #include "support/FileTestHelpers.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestPlatform.h"
 #include "uninstaller/DVUninstallerViewController.h"
 #include "uninstaller/UninstallerWindow.h"
@@ -30,28 +31,6 @@
 #include <string>
 #include <vector>
 
-// Sets an environment variable while it lives, then puts the old value back.
-class EnvironmentValue {
-public:
-    EnvironmentValue(std::string name, const std::string& value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str()))
-            old_ = old;
-        setenv(name_.c_str(), value.c_str(), 1);
-    }
-    ~EnvironmentValue() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    EnvironmentValue(const EnvironmentValue&) = delete;
-    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 // What the toolbox counts for a folder: the size attribute of every entry below it.
 inline std::uint64_t treeSize(const std::string& folder) {
     std::uint64_t total = 0;
@@ -64,10 +43,12 @@ inline std::uint64_t treeSize(const std::string& folder) {
 // Trash backend files into <home>/.local/share/Trash), the main queue of Qt's event loop (the
 // search posts its result there), an application delegate, and the bundle PaintPro.app with
 // three related items: a folder, a file and a link.
+using testing_support::ScopedEnvironment;
+
 struct UninstallerFixture {
     testing_support::TestPlatform env;
-    EnvironmentValue homeVar{"HOME", env.home};
-    EnvironmentValue dataVar{"XDG_DATA_HOME", env.home + "/.local/share"};
+    ScopedEnvironment homeVar{"HOME", env.home};
+    ScopedEnvironment dataVar{"XDG_DATA_HOME", env.home + "/.local/share"};
     std::unique_ptr<AppDelegate> delegate;
     std::string bundle, supportFolder, preferencesFile, cacheLink;
 
