@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/FeatureMenus.h"
 #include "platform/Pasteboard.h"
@@ -37,6 +38,9 @@ void AppDelegate::startAutoClearTimer() {
 
 void AppDelegate::autoClearClipboardFormattingEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
+        if (effects::refuseWhereImpossible(platform::DesktopTool::ClearFormatting,
+                                           "Clear Clipboard Formatting"))
+            return;
         clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled = true;
         effects::storeBool(true, keys::AutoClearClipboardFormattingEnabled);
         stripClipboardFormatting();
@@ -49,10 +53,17 @@ void AppDelegate::autoClearClipboardFormattingEnabled(platform::MenuItem& sender
 }
 
 void AppDelegate::clearClipboardFormatting(platform::MenuItem&) {
+    if (effects::refuseWhereImpossible(platform::DesktopTool::ClearFormatting,
+                                       "Clear Clipboard Formatting"))
+        return;
     stripClipboardFormatting();
 }
 
 void AppDelegate::buildClearFormattingMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(
+            clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled,
+            platform::DesktopTool::ClearFormatting, keys::AutoClearClipboardFormattingEnabled);
     const bool on = clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled;
     platform::Menu& submenu =
         effects::appendFeatureHeading(mainMenu, "Clear Clipboard Formatting", on);

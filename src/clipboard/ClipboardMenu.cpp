@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/FeatureMenus.h"
 #include "platform/Pasteboard.h"
@@ -65,6 +66,8 @@ void AppDelegate::pollClipboard() {
 
 void AppDelegate::clipboardEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
+        if (effects::refuseWhereImpossible(platform::DesktopTool::ClipboardHistory, "Clipboard"))
+            return;
         lastChangeCount = pasteboard().changeCount();
         clipboardModel.isClipboardEnabled = true;
         effects::storeBool(true, keys::ClipboardEnabled);
@@ -138,6 +141,10 @@ std::string AppDelegate::historyRowTitle(const std::string& entry) {
 }
 
 void AppDelegate::buildClipboardMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(clipboardModel.isClipboardEnabled,
+                                        platform::DesktopTool::ClipboardHistory,
+                                        keys::ClipboardEnabled);
     const bool on = clipboardModel.isClipboardEnabled;
     platform::Menu& submenu = effects::appendFeatureHeading(mainMenu, "Clipboard", on);
     effects::addEnableRow(submenu, "clipboardEnabled:", on);

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
 #include "effects/FeatureColor.h"
@@ -197,6 +198,8 @@ void AppDelegate::focusModeEnabled(platform::MenuItem& sender) {
         lastWindowNumber = 0;
         return;
     }
+    if (effects::refuseWhereImpossible(platform::DesktopTool::FocusMode, "Focus Mode"))
+        return;
     if (effects::storedBool(keys::TintScreenEnabled)) {
         tintScreenModel.isTintScreenEnabled = false;
         effects::storeBool(false, keys::TintScreenEnabled);
@@ -228,6 +231,9 @@ void AppDelegate::opacityClicked(platform::MenuItem& sender) {
 }
 
 void AppDelegate::buildFocusModeMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(focusModeModel.isFocusModeEnabled,
+                                        platform::DesktopTool::FocusMode, keys::FocusModeEnabled);
     const bool on = focusModeModel.isFocusModeEnabled;
     auto& submenu = effects::appendFeatureHeading(mainMenu, "Focus Mode", on);
     effects::addEnableRow(submenu, "focusModeEnabled:", on);

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "cleanup/DVDiskUtility.h"
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/FeatureMenus.h"
 #include "platform/Platform.h"
@@ -75,6 +76,9 @@ void AppDelegate::spaceChanged() {
 
 void AppDelegate::hideDesktopIconsEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
+        if (effects::refuseWhereImpossible(platform::DesktopTool::HideDesktopIcons,
+                                           "Hide Desktop Icons"))
+            return;
         // Told before the warning: there would be nothing to warn of.
         if (!hasDesktopPicture()) {
             switchOffHideDesktopIconsWithoutPicture(*this);
@@ -95,6 +99,10 @@ void AppDelegate::hideDesktopIconsEnabled(platform::MenuItem& sender) {
 }
 
 void AppDelegate::buildHideDesktopIconsMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(hideDesktopIconsModel.isHideDesktopIconsEnabled,
+                                        platform::DesktopTool::HideDesktopIcons,
+                                        keys::HideDesktopIconsEnabled);
     const bool on = hideDesktopIconsModel.isHideDesktopIconsEnabled;
     auto& submenu = effects::appendFeatureHeading(mainMenu, "Hide Desktop Icons", on);
     effects::addEnableRow(submenu, "hideDesktopIconsEnabled:", on);

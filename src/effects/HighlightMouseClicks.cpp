@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "effects/DVRingView.h"
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
 #include "effects/FeatureMenus.h"
@@ -54,6 +55,9 @@ void AppDelegate::updateRingPosition() {
 
 void AppDelegate::highlightMouseClicksEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
+        if (effects::refuseWhereImpossible(platform::DesktopTool::HighlightMouseCursor,
+                                           "Highlight Mouse Cursor"))
+            return;
         highlightMouseClicksModel.isHighlightMouseClicksEnabled = true;
         effects::storeBool(true, keys::HighlightMouseClicksEnabled);
         applyHighlightMouseClicks();
@@ -80,6 +84,10 @@ void AppDelegate::sizeClicked(platform::MenuItem& sender) {
 }
 
 void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(highlightMouseClicksModel.isHighlightMouseClicksEnabled,
+                                        platform::DesktopTool::HighlightMouseCursor,
+                                        keys::HighlightMouseClicksEnabled);
     const bool on = highlightMouseClicksModel.isHighlightMouseClicksEnabled;
     auto& submenu = effects::appendFeatureHeading(mainMenu, "Highlight Mouse Cursor", on);
     effects::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);

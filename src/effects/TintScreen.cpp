@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
 #include "effects/FeatureColor.h"
@@ -40,6 +41,8 @@ void AppDelegate::tintScreenEnabled(platform::MenuItem& sender) {
             tintWindow->orderOut();
         return;
     }
+    if (effects::refuseWhereImpossible(platform::DesktopTool::TintScreen, "Tint Screen"))
+        return;
     if (effects::storedBool(keys::FocusModeEnabled)) {
         // The re-stacking timer is left to idle; the next menu build stops it.
         focusModeModel.isFocusModeEnabled = false;
@@ -70,6 +73,9 @@ void AppDelegate::intensityClicked(platform::MenuItem& sender) {
 }
 
 void AppDelegate::buildTintScreenMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(tintScreenModel.isTintScreenEnabled,
+                                        platform::DesktopTool::TintScreen, keys::TintScreenEnabled);
     const bool on = tintScreenModel.isTintScreenEnabled;
     auto& submenu = effects::appendFeatureHeading(mainMenu, "Tint Screen", on);
     effects::addEnableRow(submenu, "tintScreenEnabled:", on);

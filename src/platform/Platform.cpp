@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include "platform/DesktopLimits.h"
 #include "platform/UserDefaults.h"
 #include "platform/null/NullBackends.h"
 
@@ -41,6 +42,7 @@ void fillEmptySlots(Platform& p) {
     fill<LoginItems, null::NullLoginItems>(p.loginItems);
     fill<UserNotifications, null::NullUserNotifications>(p.userNotifications);
     fill<Pasteboard, null::NullPasteboard>(p.pasteboard);
+    fill<DesktopLimits, DesktopLimits>(p.limits);
 }
 
 } // namespace

@@ -30,6 +30,7 @@ class Trash;
 class LoginItems;
 class UserNotifications;
 class Pasteboard;
+class DesktopLimits;
 
 // The places of the file system; see SystemLayout.h. The old name stays for existing callers.
 using FileSystemLocations = SystemLayout;
@@ -61,6 +62,8 @@ struct Platform {
     std::shared_ptr<LoginItems> loginItems;
     std::shared_ptr<UserNotifications> userNotifications;
     std::shared_ptr<Pasteboard> pasteboard;
+    // What this desktop cannot give the tools (nothing, unless the session's backends say so).
+    std::shared_ptr<DesktopLimits> limits;
     // Where the program runs: places and tables (the original layout unless main() installs
     // another).
     SystemLayout locations;

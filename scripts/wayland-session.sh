@@ -1,0 +1,85 @@
+#!/bin/sh
+# Runs a command inside a private Wayland desktop: a headless sway (pixman renderer, one
+# 1280x800 output, a bar with the tray), run as an unprivileged user because sway refuses root,
+# beside a headless weston, which offers none of the wlroots protocols. A private D-Bus session
+# bus and a throw-away HOME.
+# The command sees WAYLAND_DISPLAY (sway), SWAYSOCK, TOLVANE_WESTON_DISPLAY (weston) and the
+# XDG_RUNTIME_DIR that holds both sockets.
+# Usage: scripts/wayland-session.sh COMMAND [ARGS...]
+set -e
+if [ -z "$TOLVANE_IN_SESSION" ]; then
+    export TOLVANE_IN_SESSION=1
+    exec dbus-run-session -- "$0" "$@"
+fi
+
+session_home=$(mktemp -d /tmp/tolvane-wayland-XXXXXX)
+chmod 755 "$session_home"
+export HOME="$session_home/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_RUNTIME_DIR="$session_home/runtime"
+mkdir -p "$HOME/.local/share" "$XDG_CONFIG_HOME"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+unset DISPLAY QT_QPA_PLATFORM WAYLAND_DISPLAY SWAYSOCK
+export XDG_SESSION_TYPE=wayland
+
+# The compositor's user: sway drops root and refuses to run without doing so.
+compositor_user=nobody
+compositor_group=nogroup
+if [ "$(id -u)" -eq 0 ]; then
+    chown "$compositor_user:$compositor_group" "$XDG_RUNTIME_DIR"
+fi
+
+cat >"$session_home/sway.conf" <<CONF
+output HEADLESS-1 resolution 1280x800 position 0 0
+default_border none
+focus_follows_mouse no
+bar {
+    position top
+    tray_output *
+    status_command while :; do sleep 3600; done
+}
+CONF
+
+pids=""
+cleanup() {
+    for p in $pids; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$session_home"
+}
+trap cleanup EXIT INT TERM
+
+run_as_compositor() {
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid="$compositor_user" --regid="$compositor_group" --clear-groups \
+            env HOME="$XDG_RUNTIME_DIR" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$@"
+    else
+        "$@"
+    fi
+}
+
+WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    run_as_compositor sway -c "$session_home/sway.conf" >"$session_home/sway.log" 2>&1 &
+pids="$pids $!"
+weston --backend=headless-backend.so --socket=wayland-w --idle-time=0 \
+    >"$session_home/weston.log" 2>&1 &
+pids="$pids $!"
+
+i=0
+until [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock >/dev/null 2>&1 \
+    && [ -S "$XDG_RUNTIME_DIR/wayland-w" ]; do
+    i=$((i + 1))
+    if [ $i -gt 200 ]; then
+        echo "the compositors did not start" >&2
+        cat "$session_home/sway.log" "$session_home/weston.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+export WAYLAND_DISPLAY=wayland-1
+SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -n 1)
+export SWAYSOCK
+export TOLVANE_WESTON_DISPLAY=wayland-w
+sleep 0.3
+
+status=0
+"$@" || status=$?
+exit $status
