@@ -2,15 +2,12 @@
 # Runs a command inside a private Wayland desktop: a headless sway (pixman renderer, one
 # 1280x800 output, a bar with the tray), run as an unprivileged user because sway refuses root,
 # beside a headless weston, which offers none of the wlroots protocols. A private D-Bus session
-# bus and a throw-away HOME.
+# bus that the compositor's user may reach too (swaybar hosts the tray on it), and a throw-away
+# HOME.
 # The command sees WAYLAND_DISPLAY (sway), SWAYSOCK, TOLVANE_WESTON_DISPLAY (weston) and the
 # XDG_RUNTIME_DIR that holds both sockets.
 # Usage: scripts/wayland-session.sh COMMAND [ARGS...]
 set -e
-if [ -z "$TOLVANE_IN_SESSION" ]; then
-    export TOLVANE_IN_SESSION=1
-    exec dbus-run-session -- "$0" "$@"
-fi
 
 session_home=$(mktemp -d /tmp/tolvane-wayland-XXXXXX)
 chmod 755 "$session_home"
@@ -40,6 +37,22 @@ bar {
 }
 CONF
 
+cat >"$session_home/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$session_home/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+
 pids=""
 cleanup() {
     for p in $pids; do kill "$p" 2>/dev/null || true; done
@@ -55,6 +68,16 @@ run_as_compositor() {
         "$@"
     fi
 }
+
+dbus-daemon --config-file="$session_home/bus.conf" --nofork --nopidfile >/dev/null 2>&1 &
+pids="$pids $!"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$session_home/bus"
+i=0
+until [ -S "$session_home/bus" ]; do
+    i=$((i + 1))
+    [ $i -gt 100 ] && { echo "the session bus did not start" >&2; exit 1; }
+    sleep 0.05
+done
 
 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     run_as_compositor sway -c "$session_home/sway.conf" >"$session_home/sway.log" 2>&1 &

@@ -57,8 +57,15 @@ void LayerSurface::onConfigure(void* data, zwlr_layer_surface_v1* layerSurface,
                                std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
     auto* self = static_cast<LayerSurface*>(data);
     zwlr_layer_surface_v1_ack_configure(layerSurface, serial);
-    self->width_ = static_cast<int>(std::min<std::uint32_t>(width, 16384));
-    self->height_ = static_cast<int>(std::min<std::uint32_t>(height, 16384));
+    const int w = static_cast<int>(std::min<std::uint32_t>(width, 16384));
+    const int h = static_cast<int>(std::min<std::uint32_t>(height, 16384));
+    // The compositor configures again at every rearrangement; the same size keeps the picture.
+    if (self->shown_ && w == self->width_ && h == self->height_) {
+        wl_surface_commit(self->surface_);
+        return;
+    }
+    self->width_ = w;
+    self->height_ = h;
     self->redraw();
 }
 

@@ -29,6 +29,11 @@ LayerTintWindow::~LayerTintWindow() {
     connection_.flush();
 }
 
+std::size_t LayerTintWindow::surfaceCount() const {
+    return static_cast<std::size_t>(std::count_if(surfaces_.begin(), surfaces_.end(),
+                                                  [](const auto& s) { return !s->closed(); }));
+}
+
 bool LayerTintWindow::canShow() const {
     return connection_.isConnected() && connection_.layerShell() && connection_.shm();
 }

@@ -58,7 +58,7 @@ public:
     WindowPresentation presentation() const override;
 
     // The surfaces now on screen (one per output), for tests.
-    std::size_t surfaceCount() const { return surfaces_.size(); }
+    std::size_t surfaceCount() const;
 
 private:
     void addSurface(wl_output* output);
