@@ -24,6 +24,8 @@
 #include "platform/qt/QtTimers.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandLimits.h"
+#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wayland/WaylandToplevels.h"
 #include "platform/wayland/WaylandWindows.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11ScreenSaver.h"
@@ -59,11 +61,19 @@ bool isWaylandSession() {
 // The overlays, the pointer and the clipboard on a Wayland session go through the program's own
 // connection to the compositor; what it does not offer keeps its do-nothing backend, and the
 // limits tell each tool so.
-void installWaylandBackends(platform::Platform& p) {
+void installWaylandBackends(platform::Platform& p,
+                            platform::linuxbackend::LinuxWorkspace& workspace) {
     namespace wl = platform::wayland;
     auto connection = std::make_shared<wl::WaylandConnection>();
     p.windows = std::make_shared<wl::WaylandWindowFactory>(connection);
-    p.limits = std::make_shared<wl::WaylandLimits>(connection, [] { return false; });
+    auto pasteboard = std::make_shared<wl::WaylandPasteboard>(connection);
+    if (pasteboard->isAvailable())
+        p.pasteboard = pasteboard;
+    auto toplevels = std::make_shared<wl::WaylandToplevels>(connection);
+    if (toplevels->isAvailable())
+        workspace.setDesktopProvider(toplevels);
+    p.limits = std::make_shared<wl::WaylandLimits>(
+        connection, [pasteboard] { return pasteboard->isAvailable(); });
 }
 
 std::shared_ptr<platform::Platform> makePlatform(bool wayland) {
@@ -128,7 +138,7 @@ std::shared_ptr<platform::Platform> makePlatform(bool wayland) {
         power.push_back(std::make_shared<platform::x11::X11ScreenSaver>());
     p->powerAssertions = std::make_shared<platform::PowerAssertionChain>(std::move(power));
     if (wayland) {
-        installWaylandBackends(*p);
+        installWaylandBackends(*p, *workspace);
         return p;
     }
     auto windows = std::make_shared<qt::QtWindowFactory>();

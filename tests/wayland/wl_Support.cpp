@@ -146,6 +146,17 @@ std::unique_ptr<Child> startWhiteClient(const std::string& pressLog) {
                                    {"QT_WAYLAND_DISABLE_WINDOWDECORATION", "1"}});
 }
 
+std::unique_ptr<Child> startCopier(const std::map<std::string, std::string>& types, bool silent) {
+    QString spec;
+    for (const auto& [type, bytes] : types)
+        spec += (spec.isEmpty() ? "" : "|") + QString::fromStdString(type + "\t" + bytes);
+    std::map<QString, QString> env{{"TOLVANE_COPIER_TYPES", spec}};
+    if (silent)
+        env["TOLVANE_COPIER_SILENT"] = "1";
+    return std::make_unique<Child>(QCoreApplication::applicationFilePath(),
+                                   QStringList{"--gtest_filter=WlCopier.Run"}, env);
+}
+
 std::unique_ptr<Child> startProgram(testing_support::TempDir& dir,
                                     const std::map<std::string, bool>& bools,
                                     const std::map<std::string, std::string>& strings,

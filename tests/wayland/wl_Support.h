@@ -55,6 +55,9 @@ private:
 // The white window of another application (app_id "org.tolvane.test.WhiteClient"), run by this
 // test program in a child; every press it gets is a line of `pressLog`.
 std::unique_ptr<Child> startWhiteClient(const std::string& pressLog);
+// A copy by another application offering each type with its bytes; `silent` answers no read.
+std::unique_ptr<Child> startCopier(const std::map<std::string, std::string>& types,
+                                   bool silent = false);
 inline constexpr const char* whiteClientAppId = "org.tolvane.test.WhiteClient";
 
 // The real program with a preferences file the test filled, on the given compositor. The

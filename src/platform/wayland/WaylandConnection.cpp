@@ -77,8 +77,6 @@ WaylandConnection::~WaylandConnection() {
         releaseOutput(output.output, outputVersion_);
     if (idleInhibit_)
         zwp_idle_inhibit_manager_v1_destroy(idleInhibit_);
-    if (toplevelManager_)
-        zwlr_foreign_toplevel_manager_v1_destroy(toplevelManager_);
     if (dataControl_)
         zwlr_data_control_manager_v1_destroy(dataControl_);
     if (layerShell_) {
@@ -126,13 +124,20 @@ void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
     } else if (is(zwlr_data_control_manager_v1_interface) && !dataControl_) {
         dataControl_ = bind<zwlr_data_control_manager_v1>(
             registry_, name, &zwlr_data_control_manager_v1_interface, version, 1);
-    } else if (is(zwlr_foreign_toplevel_manager_v1_interface) && !toplevelManager_) {
-        toplevelManager_ = bind<zwlr_foreign_toplevel_manager_v1>(
-            registry_, name, &zwlr_foreign_toplevel_manager_v1_interface, version, 3);
+    } else if (is(zwlr_foreign_toplevel_manager_v1_interface) && !toplevelName_) {
+        toplevelName_ = name;
+        toplevelVersion_ = version;
     } else if (is(zwp_idle_inhibit_manager_v1_interface) && !idleInhibit_) {
         idleInhibit_ = bind<zwp_idle_inhibit_manager_v1>(
             registry_, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);
     }
+}
+
+zwlr_foreign_toplevel_manager_v1* WaylandConnection::bindToplevelManager() {
+    if (!isConnected() || !toplevelName_)
+        return nullptr;
+    return bind<zwlr_foreign_toplevel_manager_v1>(
+        registry_, toplevelName_, &zwlr_foreign_toplevel_manager_v1_interface, toplevelVersion_, 3);
 }
 
 void WaylandConnection::globalRemoved(std::uint32_t name) {

@@ -51,7 +51,11 @@ public:
     wl_seat* seat() const { return seat_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
     zwlr_data_control_manager_v1* dataControl() const { return dataControl_; }
-    zwlr_foreign_toplevel_manager_v1* toplevelManager() const { return toplevelManager_; }
+    bool hasToplevelManager() const { return toplevelName_ != 0; }
+    // A binding of the toplevel list of its own, which the caller destroys. Bound on request:
+    // the compositor announces every open window at once, to the listener the caller adds
+    // before the next dispatch.
+    zwlr_foreign_toplevel_manager_v1* bindToplevelManager();
     zwp_idle_inhibit_manager_v1* idleInhibitManager() const { return idleInhibit_; }
     std::uint32_t layerShellVersion() const { return layerShellVersion_; }
 
@@ -90,7 +94,8 @@ private:
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     std::uint32_t layerShellVersion_ = 0;
     zwlr_data_control_manager_v1* dataControl_ = nullptr;
-    zwlr_foreign_toplevel_manager_v1* toplevelManager_ = nullptr;
+    std::uint32_t toplevelName_ = 0;
+    std::uint32_t toplevelVersion_ = 0;
     zwp_idle_inhibit_manager_v1* idleInhibit_ = nullptr;
     std::vector<Output> outputs_;
     std::uint32_t outputVersion_ = 0;
