@@ -23,6 +23,7 @@
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandIdleInhibit.h"
 #include "platform/wayland/WaylandLimits.h"
 #include "platform/wayland/WaylandPasteboard.h"
 #include "platform/wayland/WaylandToplevels.h"
@@ -72,6 +73,12 @@ void installWaylandBackends(platform::Platform& p,
     auto toplevels = std::make_shared<wl::WaylandToplevels>(connection);
     if (toplevels->isAvailable())
         workspace.setDesktopProvider(toplevels);
+    // The compositor's idle timer is a clock of its own beside the desktop's service.
+    auto awake = std::make_shared<wl::WaylandIdleInhibit>(connection);
+    if (awake->isAvailable())
+        p.powerAssertions = std::make_shared<platform::PowerAssertionChain>(
+            std::vector<std::shared_ptr<platform::PowerAssertions>>{
+                std::make_shared<platform::linuxbackend::DBusScreenSaver>(), awake});
     p.limits = std::make_shared<wl::WaylandLimits>(
         connection, [pasteboard] { return pasteboard->isAvailable(); });
 }

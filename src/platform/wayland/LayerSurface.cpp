@@ -20,7 +20,7 @@ constexpr std::size_t maxBuffers = 2;
 } // namespace
 
 LayerSurface::LayerSurface(WaylandConnection& connection, wl_output* output, Layer layer,
-                           const std::string& role, Draw draw)
+                           const std::string& role, Draw draw, bool pixel)
     : connection_(connection), output_(output), draw_(std::move(draw)) {
     if (!connection.isConnected() || !connection.compositor() || !connection.layerShell()) {
         closed_ = true;
@@ -30,11 +30,18 @@ LayerSurface::LayerSurface(WaylandConnection& connection, wl_output* output, Lay
     layerSurface_ = zwlr_layer_shell_v1_get_layer_surface(
         connection.layerShell(), surface_, output, static_cast<std::uint32_t>(layer), role.c_str());
     zwlr_layer_surface_v1_add_listener(layerSurface_, &layerListener, this);
-    // Anchored to all four edges with no size of its own: the compositor gives the output's.
-    zwlr_layer_surface_v1_set_anchor(
-        layerSurface_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                           ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_size(layerSurface_, 0, 0);
+    if (pixel) {
+        zwlr_layer_surface_v1_set_anchor(layerSurface_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                            ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+        zwlr_layer_surface_v1_set_size(layerSurface_, 1, 1);
+    } else {
+        // Anchored to all four edges with no size of its own: the compositor gives the output's.
+        zwlr_layer_surface_v1_set_anchor(layerSurface_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                            ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                            ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                            ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_size(layerSurface_, 0, 0);
+    }
     // Over panels and bars too, pushing none of them aside.
     zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_, -1);
     zwlr_layer_surface_v1_set_keyboard_interactivity(

@@ -26,8 +26,10 @@ public:
     // Draws the whole surface, `size` in surface pixels (y up, as the program's views draw).
     using Draw = std::function<void(Painter& painter, Size size)>;
 
+    // With a `pixel` of its own, the surface is one pixel in the output's top left corner
+    // instead of the whole output.
     LayerSurface(WaylandConnection& connection, wl_output* output, Layer layer,
-                 const std::string& role, Draw draw);
+                 const std::string& role, Draw draw, bool pixel = false);
     ~LayerSurface();
     LayerSurface(const LayerSurface&) = delete;
     LayerSurface& operator=(const LayerSurface&) = delete;
