@@ -1,9 +1,9 @@
 // Scanning the applications of a desktop: 500 entries the user installed (programs in the home)
 // and 2,000 system entries, each about the size of a real one with its translations.
 //   bench_catalogue_scan [--benchmark_... options]
-#include "platform/ApplicationEntries.h"
+#include "layout/ApplicationEntries.h"
+#include "layout/SystemLayout.h"
 #include "platform/Platform.h"
-#include "platform/SystemLayout.h"
 #include "platform/linux/EntryIndex.h"
 #include "platform/testing/FixedUserDatabase.h"
 #include "platform/testing/ScriptedWorkspace.h"

@@ -4,7 +4,9 @@
 // Runs offscreen; the preferences file lives in $TMPDIR.
 
 #include "app/AppDelegate.h"
+#include "app/ViewWindows.h"
 #include "effects/DVTintScreenViewController.h"
+#include "platform/Menu.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "platform/testing/RecordingApplication.h"
@@ -29,13 +31,14 @@ void BM_TintColourChange(benchmark::State& state) {
     p->windows = std::make_shared<platform::testing::RecordingWindowFactory>();
     p->application = std::make_shared<platform::testing::RecordingApplication>();
     platform::Platform::install(p);
+    Windows::install(std::make_shared<ViewWindows>());
     {
         AppDelegate delegate;
         platform::MenuItem enable("Enable", "tintScreenEnabled:");
         delegate.tintScreenEnabled(enable);
         platform::MenuItem row("Preferences", "displayTintScreenPreferences:");
         delegate.displayTintScreenPreferences(row);
-        DVTintScreenViewController* pane = delegate.tintScreenPreferences;
+        auto* pane = static_cast<DVTintScreenViewController*>(delegate.tintScreenPreferences);
         DVColorWell& well = *pane->customColorWell;
         int step = 0;
         for (auto _ : state) {

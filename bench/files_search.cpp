@@ -1,7 +1,7 @@
 // The related-file search over a synthetic home, beside a bare listing of the same folders.
 //   bench_files_search <work folder> [entries under Library] [repeats]
+#include "formats/PropertyList.h"
 #include "platform/Platform.h"
-#include "platform/PropertyList.h"
 #include "platform/testing/FixedUserDatabase.h"
 #include "platform/testing/ScriptedWorkspace.h"
 #include "uninstaller/DVRelatedFiles.h"

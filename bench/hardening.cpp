@@ -4,11 +4,9 @@
 //   bench_hardening <work folder>
 // Each case runs in a child process, so its peak memory is its own.
 #include "cleanup/DVDiskUtility.h"
+#include "formats/PropertyList.h"
 #include "platform/Platform.h"
-#include "platform/PropertyList.h"
-#include "platform/PropertyListXml.h"
 #include "platform/linux/PathGrants.h"
-#include "platform/qt/QtPropertyListXml.h"
 #include "support/HostilePlists.h"
 
 #include <chrono>
@@ -129,7 +127,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string work = argv[1];
-    platform::plist::installXmlReader(&platform::qtbackend::decodeXmlPropertyList);
     auto p = std::make_shared<platform::Platform>();
     p->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
     platform::Platform::install(p);

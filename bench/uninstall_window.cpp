@@ -3,8 +3,9 @@
 // table shows and the longest stretch the main thread went without handling events meanwhile.
 //   QT_QPA_PLATFORM=offscreen bench_uninstall_window [--benchmark_... options]
 #include "app/AppDelegate.h"
+#include "app/ViewWindows.h"
+#include "layout/SystemLayout.h"
 #include "platform/Platform.h"
-#include "platform/SystemLayout.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/PathGrants.h"
@@ -103,6 +104,7 @@ struct Machine {
         platform->timers = std::make_shared<platform::qtbackend::QtTimers>();
         platform->trash = std::make_shared<platform::linuxbackend::FreedesktopTrash>();
         platform::Platform::install(platform);
+        Windows::install(std::make_shared<ViewWindows>());
         // The three grants, once.
         for (const auto& folder : {home, apps, root + "/system/var"})
             modal->answerNextPanel(folder);

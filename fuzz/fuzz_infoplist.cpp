@@ -1,17 +1,10 @@
 // A bundle's Info.plist as the bundle readers meet it.
-#include "platform/PropertyListXml.h"
-#include "platform/qt/QtPropertyListXml.h"
 #include "uninstaller/BundleInfo.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platform::plist::installXmlReader(&platform::qtbackend::decodeXmlPropertyList);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string bundle = [] {

@@ -1,7 +1,5 @@
 // The preferences store opening whatever file it finds, then writing.
-#include "platform/PropertyListXml.h"
 #include "platform/UserDefaults.h"
-#include "platform/qt/QtPropertyListXml.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,11 +7,6 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platform::plist::installXmlReader(&platform::qtbackend::decodeXmlPropertyList);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string folder = [] {

@@ -1,27 +1,48 @@
 #!/bin/sh
-# What the build cannot see of the layering. The compiler already refuses Qt, xcb and Xlib
-# headers in the program's logic (they are not on its include path); a backend header that
-# happens to be plain C++ would still compile there, so this catches those:
-# - the program (everything but main(), which chooses the backends) includes no backend,
-#   scripted or do-nothing header: it reaches the platform through the src/platform interfaces;
-# - the interfaces, the do-nothing and the scripted backends include no real backend header.
+# What the build cannot see of the layering. CMake refuses links upward (cmake/Layers.cmake) and
+# the compiler refuses Qt, xcb and Xlib headers where they are not linked; a header that happens
+# to be plain C++ would still compile anywhere, so this checks each folder's includes against the
+# folders below it:
+#   base <- formats <- layout <- platform (interfaces, null/) <- backends, testing/ <- the program
+#   (core) <- views; main() alone chooses the backends.
 root="${1:-.}"
 cd "$root/src" || exit 2
 status=0
-backend='#include *"platform/(qt|x11|linux|testing|null)/'
-bad=$(find app settings ui effects power clipboard cleanup uninstaller \( -name '*.cpp' -o -name '*.h' \) \
-    -print0 2>/dev/null | xargs -0 -r grep -lE "$backend" | grep -vx 'app/main\.cpp')
+
+# report FOLDER-FILES ALLOWED-PATTERN: every "…" include of the files must match the pattern.
+report() {
+    files="$1"
+    allowed="$2"
+    what="$3"
+    bad=$(printf '%s\n' $files | xargs -r grep -HnE '#include *"[a-z]+/' |
+        grep -vE "#include *\"($allowed)[/A-Za-z0-9_.]*\"" )
+    if [ -n "$bad" ]; then
+        echo "$what:"
+        echo "$bad"
+        status=1
+    fi
+}
+sources() { find "$@" \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null; }
+
+report "$(sources base)" 'base/' "base includes only base"
+report "$(sources formats)" '(base|formats)/' "formats include only base and formats"
+report "$(sources layout)" '(base|formats|layout)/' "the layout includes only base, formats and layout"
+report "$(find platform -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \)) $(sources platform/null)" \
+    '(base|formats|layout|platform|platform/null)/[A-Za-z]' "the interfaces and do-nothing backends include no backend nor the program"
+report "$(sources platform/null)" '(base|formats|layout|platform|platform/null)/' "do-nothing backends"
+report "$(sources platform/testing)" '(base|formats|layout|platform/testing|platform/[A-Z])' \
+    "the scripted backends include no real backend nor the program"
+report "$(sources platform/linux platform/x11 platform/qt)" '(base|formats|layout|platform)/' \
+    "backends include no part of the program"
+
+views='app/(Storyboard|ViewController|ViewWindows)|ui/(DVColorWell|DVSwitchButton)|effects/DV[A-Za-z]*ViewController|uninstaller/DVUninstallerViewController'
+core=$(sources app settings ui effects power clipboard cleanup uninstaller | grep -vE "^($views)\.(cpp|h)$" | grep -vx 'app/main\.cpp')
+report "$core" '(base|formats|layout|platform/[A-Z]|app|settings|ui|effects|power|clipboard|cleanup|uninstaller)' \
+    "the program includes no backend"
+# The program's logic never includes a view: it reaches windows through app/Windows.h.
+bad=$(printf '%s\n' $core | xargs -r grep -HnE "#include *\"($views)\.h\"")
 if [ -n "$bad" ]; then
-    echo "backend headers included by the program (only app/main.cpp chooses backends):"
-    echo "$bad"
-    status=1
-fi
-bad=$(find platform -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) -print0 |
-    xargs -0 -r grep -lE '#include *"platform/(qt|x11|linux|testing)/')
-bad="$bad$(find platform/null platform/testing \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null |
-    xargs -0 -r grep -lE '#include *"platform/(qt|x11|linux)/')"
-if [ -n "$bad" ]; then
-    echo "real backend headers included by the interfaces, do-nothing or scripted backends:"
+    echo "the program's logic includes views (it opens windows through app/Windows.h):"
     echo "$bad"
     status=1
 fi

@@ -9,7 +9,7 @@ out="${FUZZ_BUILD_DIR:-build-fuzz}"
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTOLVANE_FUZZ=ON -DTOLVANE_TESTS=OFF >/dev/null
+    -DTOLVANE_FUZZ=ON -DTOLVANE_TESTS=OFF -DTOLVANE_WERROR=ON >/dev/null
 nice -n 10 cmake --build "$out" -j"$jobs" --target fuzz_plist fuzz_store fuzz_strings \
     fuzz_history fuzz_color fuzz_infoplist
 status=0

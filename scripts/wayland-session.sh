@@ -54,18 +54,30 @@ cat >"$session_home/bus.conf" <<CONF
 CONF
 
 pids=""
+# Everything started here ends with the session: the listed processes, and whatever the
+# compositor started in turn (swaybar and its status command), found by this session's runtime
+# folder in their environment.
+session_processes() {
+    for p in $(pgrep -u "$compositor_user" 2>/dev/null); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" &&
+            echo "$p"
+    done
+}
 cleanup() {
-    for p in $pids; do kill "$p" 2>/dev/null || true; done
+    for p in $pids $(session_processes); do kill "$p" 2>/dev/null || true; done
+    sleep 0.2
+    for p in $pids $(session_processes); do kill -9 "$p" 2>/dev/null || true; done
     rm -rf "$session_home"
 }
 trap cleanup EXIT INT TERM
 
+# Replaces the calling (background) shell, so that $! is the compositor itself.
 run_as_compositor() {
     if [ "$(id -u)" -eq 0 ]; then
-        setpriv --reuid="$compositor_user" --regid="$compositor_group" --clear-groups \
+        exec setpriv --reuid="$compositor_user" --regid="$compositor_group" --clear-groups \
             env HOME="$XDG_RUNTIME_DIR" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$@"
     else
-        "$@"
+        exec "$@"
     fi
 }
 

@@ -1,4 +1,8 @@
 #include "app/AppDelegate.h"
+#include "platform/PointerMonitor.h"
+#include "platform/StatusItem.h"
+#include "platform/Timers.h"
+#include "platform/Window.h"
 
 #include "cleanup/DVDiskUtility.h"
 
@@ -14,7 +18,6 @@
 #include "ui/DVDialog.h"
 #include "ui/SettingsSaveAlert.h"
 #include "uninstaller/DVUninstaller.h"
-#include "uninstaller/UninstallerWindow.h"
 
 namespace {
 
@@ -106,17 +109,6 @@ void AppDelegate::statusItemButtonClicked() {
     if (auto* button = statusItem->button())
         frame = button->frame();
     statusItem->popUpMenu(mainMenu, {frame.origin.x - frame.size.width * 0.5, 29.0});
-}
-
-void AppDelegate::restoreAccessoryPolicy() {
-    // An open window keeps the taskbar entry.
-    if (UninstallerRegistries::shared().hasOpenWindows())
-        return;
-    if (globalPreferences || focusModePreferences || tintScreenPreferences)
-        return;
-    auto& application = platform::Platform::current().application;
-    application->setActivationPolicy(platform::ActivationPolicy::Accessory);
-    application->activateIgnoringOtherApps(true);
 }
 
 std::vector<platform::RunningApplication> AppDelegate::runningApplicationsWithBundleIdentifier(

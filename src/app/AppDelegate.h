@@ -1,13 +1,8 @@
 #pragma once
 
+#include "base/Date.h"
 #include "cleanup/DVProtectPrivacy.h"
 #include "clipboard/DVClipboard.h"
-#include "platform/Date.h"
-#include "platform/Menu.h"
-#include "platform/PointerMonitor.h"
-#include "platform/StatusItem.h"
-#include "platform/Timers.h"
-#include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "settings/DVHideDesktopIcons.h"
 #include "settings/DVHighlightMouseClicks.h"
@@ -25,10 +20,16 @@ class DVFocusMode;
 class DVUninstaller;
 class DVClearClipboardFormatting;
 class DVRingView;
-class ViewController;
-class DVFocusModeViewController;
-class DVTintScreenViewController;
-class PaneController;
+class OpenWindow;
+namespace platform {
+class Menu;
+struct MenuItem;
+class MonitorToken;
+class StatusItem;
+class Timer;
+class Window;
+class WindowSnapshot;
+} // namespace platform
 
 // The root object: owns the status item, the menu, every feature's settings and live objects.
 // Its operations are defined in the feature folders (effects/TintScreen.cpp defines the tint
@@ -47,7 +48,6 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate() {}
     void statusItemButtonClicked();
-    void restoreAccessoryPolicy();
     // A second start of the program: the menu opens at the pointer, tray or not.
     void applicationShouldHandleReopen();
     // After a grace time at launch, tells the user when no tray shows the icon; starts afresh
@@ -76,8 +76,6 @@ public:
     void openTolvaneHelp(platform::MenuItem& sender);
     void openPrivacyPolicy(platform::MenuItem& sender);
     void rateOnAppStore(platform::MenuItem& sender);
-    // The pane under identifier in a new titled window; null when there is no such pane.
-    PaneController* openStoryboardWindow(const std::string& identifier, const std::string& title);
     void openURLString(const std::string& address);
 
     // ---- Tint screen
@@ -187,7 +185,8 @@ public:
     // ---- Fields, in declaration order
     std::unique_ptr<platform::StatusItem> statusItem;
     std::shared_ptr<platform::Menu> mainMenu;
-    ViewController* globalPreferences = nullptr;
+    // The open panes (views: see app/Windows.h), while their windows are open.
+    OpenWindow* globalPreferences = nullptr;
     std::vector<std::string> systemApps;
 
     DVClipboard clipboardModel;
@@ -197,14 +196,14 @@ public:
 
     DVTintScreen& tintScreenModel;
     std::unique_ptr<platform::Window> tintWindow;
-    DVTintScreenViewController* tintScreenPreferences = nullptr;
+    OpenWindow* tintScreenPreferences = nullptr;
 
     DVFocusMode& focusModeModel;
     std::shared_ptr<platform::Timer> focusTimer;
     std::unique_ptr<platform::Window> focusWindow;
     double alpha = 0.8;
     long lastWindowNumber = 0;
-    DVFocusModeViewController* focusModePreferences = nullptr;
+    OpenWindow* focusModePreferences = nullptr;
 
     DVHideDesktopIcons hideDesktopIconsModel;
     std::unique_ptr<platform::Window> hideDesktopIconsWindow;

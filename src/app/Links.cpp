@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/DesktopAnswers.h"
 #include "app/LinkAddresses.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -49,8 +50,8 @@ std::string privacyPolicy() {
 }
 
 std::string storePage() {
-    // This desktop rates programs in its software centre, which opens appstream addresses.
-    if (platform::Platform::current().locations.kind == platform::SystemLayout::Kind::Freedesktop)
+    if (platform::Platform::current().locations.ratingPage ==
+        platform::SystemLayout::RatingPage::SoftwareCentre)
         return TOLVANE_SOFTWARE_CENTRE_PAGE;
     return std::string("macappstore://") + TOLVANE_STORE_HOST + "/app/id" + TOLVANE_STORE_ID +
            "?mt=12";
@@ -80,8 +81,8 @@ bool isParsableAddress(const std::string& address) {
 void AppDelegate::openURLString(const std::string& address) {
     if (!links::isParsableAddress(address))
         return;
-    // The desktop's handler opens it; a failure there is not reported.
-    platform::Platform::current().workspace->openURL(address);
+    // A link that nothing on the desktop opens is said so: a silent click looks broken.
+    desktop::openAddress(address);
 }
 
 void AppDelegate::visitDrevalo(platform::MenuItem&) {

@@ -1,57 +1,37 @@
 #include "app/AppDelegate.h"
-#include "app/Storyboard.h"
-#include "app/ViewController.h"
-#include "effects/DVFocusModeViewController.h"
-#include "effects/DVTintScreenViewController.h"
-
-PaneController* AppDelegate::openStoryboardWindow(const std::string& identifier,
-                                                  const std::string& title) {
-    PaneController* controller = storyboard::instantiateControllerWithIdentifier(identifier);
-    if (!controller)
-        return nullptr;
-    controller->showInWindow(title);
-    return controller;
-}
-
-void AppDelegate::displayPreferences(platform::MenuItem&) {
-    if (globalPreferences) {
-        globalPreferences->orderFrontRegardless();
-        return;
-    }
-    PaneController* pane = storyboard::instantiateControllerWithIdentifier("ViewController");
-    globalPreferences = dynamic_cast<ViewController*>(pane);
-    if (!globalPreferences) {
-        delete pane;
-        return;
-    }
-    globalPreferences->showInWindow("Preferences");
-    globalPreferences->orderFrontRegardless();
-}
+#include "app/Windows.h"
 
 namespace {
 
-// Opens the pane into field unless one is open, then brings it forward.
-template <class Controller>
-void displayPane(AppDelegate& delegate, Controller*& field, const std::string& identifier,
-                 const std::string& title) {
-    if (!field) {
-        PaneController* pane = delegate.openStoryboardWindow(identifier, title);
-        field = dynamic_cast<Controller*>(pane);
-        if (!field)
-            delete pane;
+// Opens the pane into the delegate's field unless one is open, then brings it forward. The field
+// empties when that pane's window closes.
+void displayPane(AppDelegate& delegate, OpenWindow* AppDelegate::*field,
+                 const std::string& identifier, const std::string& title) {
+    if (!(delegate.*field)) {
+        auto opened = std::make_shared<OpenWindow*>(nullptr);
+        *opened = Windows::installed().openPane(identifier, title, [field, opened] {
+            AppDelegate* current = AppDelegate::shared();
+            if (current && current->*field == *opened)
+                current->*field = nullptr;
+        });
+        delegate.*field = *opened;
     }
-    if (!field)
-        return;
-    field->orderFrontRegardless();
+    if (OpenWindow* pane = delegate.*field)
+        pane->orderFrontRegardless();
 }
 
 } // namespace
 
+void AppDelegate::displayPreferences(platform::MenuItem&) {
+    displayPane(*this, &AppDelegate::globalPreferences, "ViewController", "Preferences");
+}
+
 void AppDelegate::displayFocusModePreferences(platform::MenuItem&) {
-    displayPane(*this, focusModePreferences, "DVFocusModeViewController", "Focus Mode Preferences");
+    displayPane(*this, &AppDelegate::focusModePreferences, "DVFocusModeViewController",
+                "Focus Mode Preferences");
 }
 
 void AppDelegate::displayTintScreenPreferences(platform::MenuItem&) {
-    displayPane(*this, tintScreenPreferences, "DVTintScreenViewController",
+    displayPane(*this, &AppDelegate::tintScreenPreferences, "DVTintScreenViewController",
                 "Tint Screen Preferences");
 }

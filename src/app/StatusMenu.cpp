@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "platform/Menu.h"
+#include "platform/StatusItem.h"
 
 #include "uninstaller/DVApplications.h"
 

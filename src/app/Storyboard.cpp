@@ -3,8 +3,6 @@
 #include "app/ViewController.h"
 #include "effects/DVFocusModeViewController.h"
 #include "effects/DVTintScreenViewController.h"
-#include "platform/Application.h"
-#include "platform/Platform.h"
 
 #include <QCloseEvent>
 #include <QWidget>
@@ -35,6 +33,9 @@ protected:
         if (event->isAccepted() && controller_ && !disappeared_) {
             disappeared_ = true;
             controller_->viewDidDisappear();
+            controller_->open_.reset();
+            if (auto closed = std::move(controller_->closed_))
+                closed();
         }
     }
 
@@ -54,7 +55,8 @@ PaneController::~PaneController() {
     delete view;
 }
 
-void PaneController::showInWindow(const std::string& title) {
+void PaneController::showInWindow(const std::string& title, std::function<void()> closed) {
+    closed_ = std::move(closed);
     // No resizing: the pane keeps the size its layout gives it, grown only where larger fonts
     // need more room.
     view_->setFixedSize(view_->size().expandedTo(view_->minimumSizeHint()));
@@ -63,6 +65,8 @@ void PaneController::showInWindow(const std::string& title) {
                           Qt::WindowCloseButtonHint);
     view_->setWindowTitle(QString::fromStdString(title));
     view_->show();
+    if (!open_)
+        open_.emplace();
 }
 
 void PaneController::orderFrontRegardless() {
@@ -76,12 +80,6 @@ void PaneController::stylePanel(QWidget* panel) {
     panel->setStyleSheet(QStringLiteral("#%1 { background-color: rgba(0, 0, 0, 13); "
                                         "border-radius: 5px; }")
                              .arg(panel->objectName()));
-}
-
-void PaneController::becomeRegularApplication() {
-    auto& application = platform::Platform::current().application;
-    application->setActivationPolicy(platform::ActivationPolicy::Regular);
-    application->activateIgnoringOtherApps(true);
 }
 
 namespace storyboard {

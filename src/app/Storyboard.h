@@ -1,5 +1,10 @@
 #pragma once
 
+#include "app/OpenWindows.h"
+#include "app/Windows.h"
+
+#include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -7,10 +12,10 @@ class QWidget;
 // The part of a pane's controller that every pane shares: its view, made from the pane's
 // layout, and the window that view sits in. The view owns its controller: when the window
 // closes, viewDidDisappear runs and both go.
-class PaneController {
+class PaneController : public OpenWindow {
 public:
     PaneController();
-    virtual ~PaneController();
+    ~PaneController() override;
     PaneController(const PaneController&) = delete;
     PaneController& operator=(const PaneController&) = delete;
 
@@ -21,20 +26,20 @@ public:
 
     QWidget* view() const { return view_; }
 
-    // Shows the view in a titled window that keeps the layout's size.
-    void showInWindow(const std::string& title);
-    // Brings the window to the front even while another application is active.
-    void orderFrontRegardless();
+    // Shows the view in a titled window that keeps the layout's size; closed runs once, when the
+    // window closes. The window counts among the program's open windows while it shows.
+    void showInWindow(const std::string& title, std::function<void()> closed = {});
+    void orderFrontRegardless() override;
 
 protected:
     // The shared panel look: black at 5 % alpha behind the controls, corners of radius 5.
     static void stylePanel(QWidget* panel);
-    // The program shows a taskbar entry while a pane is open, and comes to the front.
-    static void becomeRegularApplication();
 
 private:
     friend class PaneView;
     QWidget* view_ = nullptr;
+    std::function<void()> closed_;
+    std::optional<OpenWindows::Membership> open_;
 };
 
 namespace storyboard {

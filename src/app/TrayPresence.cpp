@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "platform/StatusItem.h"
 
 #include "platform/Application.h"
 #include "platform/Platform.h"

@@ -1,6 +1,5 @@
 #include "app/ViewController.h"
 
-#include "app/AppDelegate.h"
 #include "platform/LoginItems.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
@@ -33,15 +32,6 @@ void ViewController::viewDidLoad() {
     launchAtLogin->setState(
         platform::Platform::current().defaults->boolForKey(keys::LaunchAtLoginEnabled) ? 1 : 0);
     stylePanel(viewcontainerView1);
-    becomeRegularApplication();
-}
-
-void ViewController::viewDidDisappear() {
-    if (auto* delegate = AppDelegate::shared()) {
-        if (delegate->globalPreferences == this)
-            delegate->globalPreferences = nullptr;
-        delegate->restoreAccessoryPolicy();
-    }
 }
 
 void ViewController::launchAtLoginClicked(DVSwitchButton& sender) {

@@ -19,7 +19,6 @@ public:
     ~ViewController() override;
 
     void viewDidLoad() override;
-    void viewDidDisappear() override;
 
     void launchAtLoginClicked(DVSwitchButton& sender);
     void resetWarnings();

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
+#include "app/ViewWindows.h"
 #include "platform/Platform.h"
-#include "platform/PropertyListXml.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/DBusDistributedNotifications.h"
 #include "platform/linux/DBusScreenSaver.h"
@@ -18,7 +18,6 @@
 #include "platform/qt/QtOverlayWindow.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtPointerMonitor.h"
-#include "platform/qt/QtPropertyListXml.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
@@ -34,6 +33,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -156,6 +156,18 @@ std::shared_ptr<platform::Platform> makePlatform(bool wayland) {
         p->pointer = pointer;
     p->pasteboard = std::make_shared<qt::QtPasteboard>();
     return p;
+}
+
+// Which slots kept their do-nothing backend on this desktop: quiet unless asked for with
+// QT_LOGGING_RULES="tolvane.startup=true".
+Q_LOGGING_CATEGORY(startup, "tolvane.startup", QtWarningMsg)
+
+void logDoNothingSlots(const platform::Platform& p) {
+    std::string names;
+    for (const auto& name : p.doNothingSlots())
+        names += (names.empty() ? "" : ", ") + name;
+    qCInfo(startup, "platform %s; do-nothing backends: %s",
+           qPrintable(QGuiApplication::platformName()), names.empty() ? "none" : names.c_str());
 }
 
 int signalPipe[2] = {-1, -1};
@@ -282,9 +294,10 @@ int main(int argc, char** argv) {
 
     quitOnTerminatingSignals();
     raiseOpenFileLimit();
-    platform::plist::installXmlReader(&platform::qtbackend::decodeXmlPropertyList);
     // The kind of session is settled once, here.
     platform::Platform::install(makePlatform(isWaylandSession()));
+    logDoNothingSlots(platform::Platform::current());
+    Windows::install(std::make_shared<ViewWindows>());
 
     AppDelegate delegate;
     // A second start during the launch (the welcome alert is up) opens the menu once launched.

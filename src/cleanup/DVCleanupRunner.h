@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CleanupTargets.h"
+#include "layout/CleanupTargets.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "cleanup/DVDiskAccess.h"
 
+#include "base/PathText.h"
 #include "cleanup/DVDiskUtility.h"
 #include "platform/FolderGrants.h"
 #include "platform/ModalUI.h"
-#include "platform/PathText.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
 #include "platform/UserDefaults.h"

@@ -1,12 +1,12 @@
 #include "cleanup/DVDiskUtility.h"
 
-#include "platform/DirectoryListing.h"
+#include "base/DirectoryListing.h"
+#include "base/OpenFolder.h"
+#include "base/PathText.h"
+#include "base/SharedInstance.h"
+#include "base/TextCase.h"
 #include "platform/FolderGrants.h"
-#include "platform/OpenFolder.h"
-#include "platform/PathText.h"
 #include "platform/Platform.h"
-#include "platform/SharedInstance.h"
-#include "platform/TextCase.h"
 #include "platform/UserDatabase.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Geometry.h"
-#include "platform/Url.h"
+#include "base/Geometry.h"
+#include "base/Url.h"
 
 #include "platform/ModalUI.h"
 

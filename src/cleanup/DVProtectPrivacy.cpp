@@ -1,10 +1,10 @@
 #include "cleanup/DVProtectPrivacy.h"
 
+#include "base/Url.h"
 #include "cleanup/DVCleanupRunner.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/ApplicationEntries.h"
+#include "layout/ApplicationEntries.h"
 #include "platform/Platform.h"
-#include "platform/Url.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "cleanup/DVShellUtility.h"
 
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "cleanup/CleanupFlows.h"
 #include "cleanup/DVFreeDiskSpace.h"
+#include "platform/Menu.h"
 #include "ui/ByteCount.h"
 #include "ui/DVDialog.h"
 

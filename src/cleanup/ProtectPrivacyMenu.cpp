@@ -4,6 +4,7 @@
 #include "cleanup/DVDiskAccess.h"
 #include "cleanup/DVDiskUtility.h"
 #include "cleanup/DVFreeDiskSpace.h"
+#include "platform/Menu.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "ui/DVDialog.h"

@@ -1,12 +1,13 @@
 #include "app/AppDelegate.h"
+#include "platform/Timers.h"
 
+#include "app/MenuRows.h"
 #include "effects/DesktopRefusal.h"
-#include "effects/EffectSupport.h"
-#include "effects/FeatureMenus.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "settings/DVClearClipboardFormatting.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 
 namespace {
 
@@ -42,12 +43,12 @@ void AppDelegate::autoClearClipboardFormattingEnabled(platform::MenuItem& sender
                                            "Clear Clipboard Formatting"))
             return;
         clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled = true;
-        effects::storeBool(true, keys::AutoClearClipboardFormattingEnabled);
+        settings::storeBool(true, keys::AutoClearClipboardFormattingEnabled);
         stripClipboardFormatting();
         startAutoClearTimer();
     } else {
         clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled = false;
-        effects::storeBool(false, keys::AutoClearClipboardFormattingEnabled);
+        settings::storeBool(false, keys::AutoClearClipboardFormattingEnabled);
         stopTimer(autoClearClipboardFormattingTimer);
     }
 }
@@ -66,7 +67,7 @@ void AppDelegate::buildClearFormattingMenu(bool startup) {
             platform::DesktopTool::ClearFormatting, keys::AutoClearClipboardFormattingEnabled);
     const bool on = clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled;
     platform::Menu& submenu =
-        effects::appendFeatureHeading(mainMenu, "Clear Clipboard Formatting", on);
+        menurows::appendFeatureHeading(mainMenu, "Clear Clipboard Formatting", on);
     platform::MenuItem automatic("Automatically Clear", "autoClearClipboardFormattingEnabled:");
     automatic.state = on ? 1 : 0;
     submenu.addItem(std::move(automatic));
@@ -76,7 +77,7 @@ void AppDelegate::buildClearFormattingMenu(bool startup) {
     } else {
         stopTimer(autoClearClipboardFormattingTimer);
     }
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
     platform::MenuItem clearNow("Clear Now", "clearClipboardFormatting:");
     clearNow.enabled = !on;
     submenu.addItem(std::move(clearNow));

@@ -1,12 +1,13 @@
 #include "app/AppDelegate.h"
+#include "platform/Timers.h"
 
+#include "app/MenuRows.h"
+#include "base/UnicodeText.h"
 #include "effects/DesktopRefusal.h"
-#include "effects/EffectSupport.h"
-#include "effects/FeatureMenus.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
-#include "platform/UnicodeText.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 #include "uninstaller/DVApplications.h"
 
@@ -70,11 +71,11 @@ void AppDelegate::clipboardEnabled(platform::MenuItem& sender) {
             return;
         lastChangeCount = pasteboard().changeCount();
         clipboardModel.isClipboardEnabled = true;
-        effects::storeBool(true, keys::ClipboardEnabled);
+        settings::storeBool(true, keys::ClipboardEnabled);
         startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
     } else {
         clipboardModel.isClipboardEnabled = false;
-        effects::storeBool(false, keys::ClipboardEnabled);
+        settings::storeBool(false, keys::ClipboardEnabled);
         stopTimer(clipboardTimer);
         lastChangeCount = 0;
     }
@@ -146,8 +147,8 @@ void AppDelegate::buildClipboardMenu(bool startup) {
                                         platform::DesktopTool::ClipboardHistory,
                                         keys::ClipboardEnabled);
     const bool on = clipboardModel.isClipboardEnabled;
-    platform::Menu& submenu = effects::appendFeatureHeading(mainMenu, "Clipboard", on);
-    effects::addEnableRow(submenu, "clipboardEnabled:", on);
+    platform::Menu& submenu = menurows::appendFeatureHeading(mainMenu, "Clipboard", on);
+    menurows::addEnableRow(submenu, "clipboardEnabled:", on);
     if (on) {
         if (startup) {
             lastChangeCount = pasteboard().changeCount();
@@ -157,13 +158,13 @@ void AppDelegate::buildClipboardMenu(bool startup) {
         stopTimer(clipboardTimer);
         lastChangeCount = 0;
     }
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
 
     platform::MenuItem blacklistHeading("Blacklist Apps", "");
     blacklistHeading.submenu = std::make_shared<platform::Menu>("Blacklist Apps");
     platform::Menu& blacklist = *blacklistHeading.submenu;
     blacklist.addItem(platform::MenuItem("Reload Apps", "reloadApps:"));
-    effects::addSeparator(blacklist);
+    menurows::addSeparator(blacklist);
     clipboardModel.refreshApplications();
     const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
     for (std::size_t i = 0; i < blacklisted.size(); ++i) {
@@ -174,7 +175,7 @@ void AppDelegate::buildClipboardMenu(bool startup) {
         blacklist.addItem(std::move(row));
     }
     if (!blacklisted.empty())
-        effects::addSeparator(blacklist);
+        menurows::addSeparator(blacklist);
     const auto& selectable = clipboardModel.applicationsSorted;
     for (std::size_t i = 0; i < selectable.size(); ++i) {
         platform::MenuItem row(clipboardModel.applicationName(selectable[i]),
@@ -185,10 +186,10 @@ void AppDelegate::buildClipboardMenu(bool startup) {
     }
     submenu.addItem(std::move(blacklistHeading));
 
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
     platform::MenuItem& clearAll =
         submenu.addItem(platform::MenuItem("Clear All", "clipboardClearAll:"));
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
 
     const auto& history = clipboardModel.clipboardData;
     std::optional<std::string> current;

@@ -1,10 +1,10 @@
 #include "clipboard/DVClipboard.h"
 
+#include "base/TextCase.h"
+#include "base/UnicodeText.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/ApplicationEntries.h"
+#include "layout/ApplicationEntries.h"
 #include "platform/Platform.h"
-#include "platform/TextCase.h"
-#include "platform/UnicodeText.h"
 #include "platform/UserDefaults.h"
 #include "settings/PreferenceKeys.h"
 #include "uninstaller/DVApplications.h"

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
 #include "settings/DVColor.h"
+#include "settings/StoreAccess.h"
 
 #include <optional>
 
@@ -21,7 +22,7 @@ void storeCustomColorChoice(const platform::Color& color, const std::string& cho
     // A drag in the picker sends a change at every step: a choice already stored is not
     // written again, so each step costs one write of the file, not two.
     if (defaults.stringForKey(choiceKey) != std::optional<std::string>("Custom Color"))
-        storeString("Custom Color", choiceKey);
+        settings::storeString("Custom Color", choiceKey);
     defaults.setObject(platform::PlistValue(archiveColor(color)), colorKey);
 }
 

@@ -24,15 +24,6 @@ void DVFocusModeViewController::viewDidLoad() {
     stylePanel(viewContainerView1);
     customColorWell->setColor(effects::colorPaneSeed(focusModeModel.selectedDimColor,
                                                      focusModeModel.selectedCustomDimColor));
-    becomeRegularApplication();
-}
-
-void DVFocusModeViewController::viewDidDisappear() {
-    if (auto* delegate = AppDelegate::shared()) {
-        if (delegate->focusModePreferences == this)
-            delegate->focusModePreferences = nullptr;
-        delegate->restoreAccessoryPolicy();
-    }
 }
 
 void DVFocusModeViewController::customColorChanged(DVColorWell& sender) {

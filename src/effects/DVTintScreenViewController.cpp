@@ -24,15 +24,6 @@ void DVTintScreenViewController::viewDidLoad() {
     stylePanel(viewContainerView1);
     customColorWell->setColor(effects::colorPaneSeed(
         tintScreenModel.selectedTintScreenColor, tintScreenModel.selectedCustomTintScreenColor));
-    becomeRegularApplication();
-}
-
-void DVTintScreenViewController::viewDidDisappear() {
-    if (auto* delegate = AppDelegate::shared()) {
-        if (delegate->tintScreenPreferences == this)
-            delegate->tintScreenPreferences = nullptr;
-        delegate->restoreAccessoryPolicy();
-    }
 }
 
 void DVTintScreenViewController::customColorChanged(DVColorWell& sender) {

@@ -18,7 +18,6 @@ public:
     ~DVTintScreenViewController() override;
 
     void viewDidLoad() override;
-    void viewDidDisappear() override;
     void customColorChanged(DVColorWell& sender);
 
     // Outlets, owned by the view.

@@ -1,7 +1,7 @@
 #include "effects/DesktopRefusal.h"
 
-#include "effects/EffectSupport.h"
 #include "platform/Platform.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 
 namespace effects {
@@ -21,10 +21,10 @@ bool refuseWhereImpossible(platform::DesktopTool tool, const std::string& toolNa
 
 void keepOffWhereImpossible(bool& enabled, platform::DesktopTool tool, const std::string& key) {
     // A stored on that the tool does not restart from is cleared as well.
-    if ((!enabled && !storedBool(key)) || desktopLack(tool).empty())
+    if ((!enabled && !settings::storedBool(key)) || desktopLack(tool).empty())
         return;
     enabled = false;
-    storeBool(false, key);
+    settings::storeBool(false, key);
 }
 
 } // namespace effects

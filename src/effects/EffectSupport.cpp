@@ -8,18 +8,6 @@
 
 namespace effects {
 
-bool storedBool(const std::string& key) {
-    return settings::store().boolForKey(key);
-}
-
-void storeBool(bool value, const std::string& key) {
-    settings::store().setBool(value, key);
-}
-
-void storeString(const std::string& value, const std::string& key) {
-    settings::store().setObject(platform::PlistValue(value), key);
-}
-
 std::optional<platform::Size> mainDisplaySize() {
     auto bounds = platform::Platform::current().screens->mainDisplayBounds();
     if (!bounds)

@@ -1,20 +1,15 @@
 #pragma once
 
-#include "platform/Geometry.h"
+#include "base/Geometry.h"
 #include "platform/Window.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
-// Small helpers the four screen effects share: their preferences (through settings::store()),
-// the main display and the making of overlay windows. No display and a refused window read as
-// nothing.
+// Small helpers the four screen effects share: the main display and the making of overlay
+// windows. No display and a refused window read as nothing.
 namespace effects {
-
-bool storedBool(const std::string& key);
-void storeBool(bool value, const std::string& key);
-void storeString(const std::string& value, const std::string& key);
 
 // Width and height of the main display's bounds; absent when there is no display.
 std::optional<platform::Size> mainDisplaySize();

@@ -2,8 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "effects/EffectSupport.h"
+#include "platform/Menu.h"
 #include "settings/DVFocusMode.h"
 #include "settings/DVTintScreen.h"
+#include "settings/StoreAccess.h"
 
 // The colour choice of each settings object that chooseFeatureColor serves.
 inline std::string& selectedFeatureColor(DVTintScreen& settings) {
@@ -17,6 +19,6 @@ template <class Settings>
 void AppDelegate::chooseFeatureColor(platform::MenuItem& sender, Settings& settings,
                                      const std::string& key, void (AppDelegate::*reapply)()) {
     selectedFeatureColor(settings) = sender.title;
-    effects::storeString(sender.title, key);
+    settings::storeString(sender.title, key);
     (this->*reapply)();
 }

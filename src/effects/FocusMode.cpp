@@ -1,16 +1,18 @@
 #include "app/AppDelegate.h"
+#include "app/MenuRows.h"
 #include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
 #include "effects/FeatureColor.h"
-#include "effects/FeatureMenus.h"
 #include "platform/Platform.h"
 #include "platform/Screens.h"
+#include "platform/Timers.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "settings/DVFocusMode.h"
 #include "settings/DVTintScreen.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 
 #include <array>
@@ -51,7 +53,7 @@ bool isRegularApplication(pid_t pid, const platform::WindowSnapshot& windows) {
 // is stored as off, and the user hears why.
 void switchOffFocusModeThatCannotShow(AppDelegate& app) {
     app.focusModeModel.isFocusModeEnabled = false;
-    effects::storeBool(false, keys::FocusModeEnabled);
+    settings::storeBool(false, keys::FocusModeEnabled);
     app.focusWindow->orderOut();
     if (app.focusTimer)
         app.focusTimer->invalidate();
@@ -189,7 +191,7 @@ void AppDelegate::applyFocusMode() {
 void AppDelegate::focusModeEnabled(platform::MenuItem& sender) {
     if (sender.state == 1) {
         focusModeModel.isFocusModeEnabled = false;
-        effects::storeBool(false, keys::FocusModeEnabled);
+        settings::storeBool(false, keys::FocusModeEnabled);
         if (focusWindow)
             focusWindow->orderOut();
         if (focusTimer)
@@ -200,12 +202,12 @@ void AppDelegate::focusModeEnabled(platform::MenuItem& sender) {
     }
     if (effects::refuseWhereImpossible(platform::DesktopTool::FocusMode, "Focus Mode"))
         return;
-    if (effects::storedBool(keys::TintScreenEnabled)) {
+    if (settings::storedBool(keys::TintScreenEnabled)) {
         tintScreenModel.isTintScreenEnabled = false;
-        effects::storeBool(false, keys::TintScreenEnabled);
+        settings::storeBool(false, keys::TintScreenEnabled);
         if (tintWindow)
             tintWindow->orderOut();
-        if (!effects::storedBool(keys::FocusTintAlertSuppression))
+        if (!settings::storedBool(keys::FocusTintAlertSuppression))
             DVDialog::shared().showAlertWithSuppression(
                 "", "OK", "Attempt to Activate Conflicting Features!",
                 "Since Focus Mode and Tint Screen cannot exist simultaneously, we have "
@@ -214,7 +216,7 @@ void AppDelegate::focusModeEnabled(platform::MenuItem& sender) {
     }
     lastWindowNumber = 0;
     focusModeModel.isFocusModeEnabled = true;
-    effects::storeBool(true, keys::FocusModeEnabled);
+    settings::storeBool(true, keys::FocusModeEnabled);
     startRepeatingTimer(focusTimer, 0.5, &AppDelegate::updateFocusWindowOrder);
     applyFocusMode();
 }
@@ -226,7 +228,7 @@ void AppDelegate::focusModeClicked(platform::MenuItem& sender) {
 
 void AppDelegate::opacityClicked(platform::MenuItem& sender) {
     focusModeModel.selectedOpacity = sender.title;
-    effects::storeString(sender.title, keys::SelectedOpacity);
+    settings::storeString(sender.title, keys::SelectedOpacity);
     applyFocusMode();
 }
 
@@ -235,8 +237,8 @@ void AppDelegate::buildFocusModeMenu(bool startup) {
         effects::keepOffWhereImpossible(focusModeModel.isFocusModeEnabled,
                                         platform::DesktopTool::FocusMode, keys::FocusModeEnabled);
     const bool on = focusModeModel.isFocusModeEnabled;
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Focus Mode", on);
-    effects::addEnableRow(submenu, "focusModeEnabled:", on);
+    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Focus Mode", on);
+    menurows::addEnableRow(submenu, "focusModeEnabled:", on);
     if (on) {
         if (startup)
             startRepeatingTimer(focusTimer, 0.5, &AppDelegate::updateFocusWindowOrder);
@@ -245,15 +247,15 @@ void AppDelegate::buildFocusModeMenu(bool startup) {
             focusTimer->invalidate();
         focusTimer.reset();
     }
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
     submenu.addItem(platform::MenuItem("Preferences", "displayFocusModePreferences:"));
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, focusModeModel.availableColors,
-                           "focusModeClicked:", focusModeModel.selectedDimColor);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, focusModeModel.availableOpacities,
-                           "opacityClicked:", focusModeModel.selectedOpacity);
+    menurows::addSeparator(submenu);
+    menurows::addChoiceRows(submenu, focusModeModel.availableColors,
+                            "focusModeClicked:", focusModeModel.selectedDimColor);
+    menurows::addSeparator(submenu);
+    menurows::addChoiceRows(submenu, focusModeModel.availableOpacities,
+                            "opacityClicked:", focusModeModel.selectedOpacity);
     if (!on)
-        effects::disableRowsExceptEnable(submenu);
+        menurows::disableRowsExceptEnable(submenu);
     applyFocusMode();
 }

@@ -1,12 +1,13 @@
 #include "app/AppDelegate.h"
+#include "app/MenuRows.h"
 #include "cleanup/DVDiskUtility.h"
 #include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
-#include "effects/FeatureMenus.h"
 #include "platform/Platform.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // and the user hears why.
 void switchOffHideDesktopIconsWithoutPicture(AppDelegate& app) {
     app.hideDesktopIconsModel.isHideDesktopIconsEnabled = false;
-    effects::storeBool(false, keys::HideDesktopIconsEnabled);
+    settings::storeBool(false, keys::HideDesktopIconsEnabled);
     if (app.hideDesktopIconsWindow)
         app.hideDesktopIconsWindow->orderOut();
     DVDialog::shared().showAlert("", "OK", "Desktop Icons Cannot Be Hidden",
@@ -84,16 +85,16 @@ void AppDelegate::hideDesktopIconsEnabled(platform::MenuItem& sender) {
             switchOffHideDesktopIconsWithoutPicture(*this);
             return;
         }
-        if (!effects::storedBool(keys::HideDesktopIconsAlertSuppression))
+        if (!settings::storedBool(keys::HideDesktopIconsAlertSuppression))
             DVDialog::shared().showAlertWithSuppression(
                 "", "OK", "Your Desktop Icons Will Be Hidden!",
                 "Your mouse actions on the desktop will also be disabled for your security.",
                 std::string("Do not show again"));
         hideDesktopIconsModel.isHideDesktopIconsEnabled = true;
-        effects::storeBool(true, keys::HideDesktopIconsEnabled);
+        settings::storeBool(true, keys::HideDesktopIconsEnabled);
     } else {
         hideDesktopIconsModel.isHideDesktopIconsEnabled = false;
-        effects::storeBool(false, keys::HideDesktopIconsEnabled);
+        settings::storeBool(false, keys::HideDesktopIconsEnabled);
     }
     applyHideDesktopIcons();
 }
@@ -104,8 +105,8 @@ void AppDelegate::buildHideDesktopIconsMenu(bool startup) {
                                         platform::DesktopTool::HideDesktopIcons,
                                         keys::HideDesktopIconsEnabled);
     const bool on = hideDesktopIconsModel.isHideDesktopIconsEnabled;
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Hide Desktop Icons", on);
-    effects::addEnableRow(submenu, "hideDesktopIconsEnabled:", on);
+    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Hide Desktop Icons", on);
+    menurows::addEnableRow(submenu, "hideDesktopIconsEnabled:", on);
     if (startup)
         applyHideDesktopIcons();
 }

@@ -1,11 +1,13 @@
 #include "app/AppDelegate.h"
+#include "app/MenuRows.h"
 #include "effects/DVRingView.h"
 #include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
-#include "effects/FeatureMenus.h"
 #include "platform/Platform.h"
+#include "platform/PointerMonitor.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 
 void AppDelegate::applyHighlightMouseClicks() {
     if (!highlightMouseClicksModel.isHighlightMouseClicksEnabled)
@@ -59,12 +61,12 @@ void AppDelegate::highlightMouseClicksEnabled(platform::MenuItem& sender) {
                                            "Highlight Mouse Cursor"))
             return;
         highlightMouseClicksModel.isHighlightMouseClicksEnabled = true;
-        effects::storeBool(true, keys::HighlightMouseClicksEnabled);
+        settings::storeBool(true, keys::HighlightMouseClicksEnabled);
         applyHighlightMouseClicks();
         return;
     }
     highlightMouseClicksModel.isHighlightMouseClicksEnabled = false;
-    effects::storeBool(false, keys::HighlightMouseClicksEnabled);
+    settings::storeBool(false, keys::HighlightMouseClicksEnabled);
     // Dropping the token removes the monitor, also when no window could be made.
     eventHandlerObject.reset();
     if (mouseWindow)
@@ -73,13 +75,13 @@ void AppDelegate::highlightMouseClicksEnabled(platform::MenuItem& sender) {
 
 void AppDelegate::highlightColorClicked(platform::MenuItem& sender) {
     highlightMouseClicksModel.selectedHighlightColor = sender.title;
-    effects::storeString(sender.title, keys::SelectedHighlightColor);
+    settings::storeString(sender.title, keys::SelectedHighlightColor);
     applyHighlightMouseClicks();
 }
 
 void AppDelegate::sizeClicked(platform::MenuItem& sender) {
     highlightMouseClicksModel.selectedSize = sender.title;
-    effects::storeString(sender.title, keys::SelectedSize);
+    settings::storeString(sender.title, keys::SelectedSize);
     applyHighlightMouseClicks();
 }
 
@@ -89,17 +91,17 @@ void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
                                         platform::DesktopTool::HighlightMouseCursor,
                                         keys::HighlightMouseClicksEnabled);
     const bool on = highlightMouseClicksModel.isHighlightMouseClicksEnabled;
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Highlight Mouse Cursor", on);
-    effects::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(
+    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Highlight Mouse Cursor", on);
+    menurows::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
+    menurows::addSeparator(submenu);
+    menurows::addChoiceRows(
         submenu, highlightMouseClicksModel.availableHighlightColors,
         "highlightColorClicked:", highlightMouseClicksModel.selectedHighlightColor);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, highlightMouseClicksModel.availableSizes,
-                           "sizeClicked:", highlightMouseClicksModel.selectedSize);
+    menurows::addSeparator(submenu);
+    menurows::addChoiceRows(submenu, highlightMouseClicksModel.availableSizes,
+                            "sizeClicked:", highlightMouseClicksModel.selectedSize);
     if (!on)
-        effects::disableRowsExceptEnable(submenu);
+        menurows::disableRowsExceptEnable(submenu);
     if (startup)
         applyHighlightMouseClicks();
 }

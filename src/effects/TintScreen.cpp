@@ -1,12 +1,13 @@
 #include "app/AppDelegate.h"
+#include "app/MenuRows.h"
 #include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
 #include "effects/FeatureColor.h"
-#include "effects/FeatureMenus.h"
 #include "settings/DVFocusMode.h"
 #include "settings/DVTintScreen.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 
 void AppDelegate::applyTintScreen() {
@@ -36,20 +37,20 @@ void AppDelegate::applyTintScreen() {
 void AppDelegate::tintScreenEnabled(platform::MenuItem& sender) {
     if (sender.state == 1) {
         tintScreenModel.isTintScreenEnabled = false;
-        effects::storeBool(false, keys::TintScreenEnabled);
+        settings::storeBool(false, keys::TintScreenEnabled);
         if (tintWindow)
             tintWindow->orderOut();
         return;
     }
     if (effects::refuseWhereImpossible(platform::DesktopTool::TintScreen, "Tint Screen"))
         return;
-    if (effects::storedBool(keys::FocusModeEnabled)) {
+    if (settings::storedBool(keys::FocusModeEnabled)) {
         // The re-stacking timer is left to idle; the next menu build stops it.
         focusModeModel.isFocusModeEnabled = false;
-        effects::storeBool(false, keys::FocusModeEnabled);
+        settings::storeBool(false, keys::FocusModeEnabled);
         if (focusWindow)
             focusWindow->orderOut();
-        if (!effects::storedBool(keys::FocusTintAlertSuppression))
+        if (!settings::storedBool(keys::FocusTintAlertSuppression))
             DVDialog::shared().showAlertWithSuppression(
                 "", "OK", "Attempt to Activate Conflicting Features!",
                 "Since Focus Mode and Tint Screen cannot exist simultaneously, we have "
@@ -57,7 +58,7 @@ void AppDelegate::tintScreenEnabled(platform::MenuItem& sender) {
                 std::string("Do not show again"));
     }
     tintScreenModel.isTintScreenEnabled = true;
-    effects::storeBool(true, keys::TintScreenEnabled);
+    settings::storeBool(true, keys::TintScreenEnabled);
     applyTintScreen();
 }
 
@@ -68,7 +69,7 @@ void AppDelegate::tintColorClicked(platform::MenuItem& sender) {
 
 void AppDelegate::intensityClicked(platform::MenuItem& sender) {
     tintScreenModel.selectedIntensity = sender.title;
-    effects::storeString(sender.title, keys::SelectedIntensity);
+    settings::storeString(sender.title, keys::SelectedIntensity);
     applyTintScreen();
 }
 
@@ -77,18 +78,18 @@ void AppDelegate::buildTintScreenMenu(bool startup) {
         effects::keepOffWhereImpossible(tintScreenModel.isTintScreenEnabled,
                                         platform::DesktopTool::TintScreen, keys::TintScreenEnabled);
     const bool on = tintScreenModel.isTintScreenEnabled;
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Tint Screen", on);
-    effects::addEnableRow(submenu, "tintScreenEnabled:", on);
-    effects::addSeparator(submenu);
+    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Tint Screen", on);
+    menurows::addEnableRow(submenu, "tintScreenEnabled:", on);
+    menurows::addSeparator(submenu);
     submenu.addItem(platform::MenuItem("Preferences", "displayTintScreenPreferences:"));
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, tintScreenModel.availableColors,
-                           "tintColorClicked:", tintScreenModel.selectedTintScreenColor);
-    effects::addSeparator(submenu);
-    effects::addChoiceRows(submenu, tintScreenModel.availableIntensities,
-                           "intensityClicked:", tintScreenModel.selectedIntensity);
+    menurows::addSeparator(submenu);
+    menurows::addChoiceRows(submenu, tintScreenModel.availableColors,
+                            "tintColorClicked:", tintScreenModel.selectedTintScreenColor);
+    menurows::addSeparator(submenu);
+    menurows::addChoiceRows(submenu, tintScreenModel.availableIntensities,
+                            "intensityClicked:", tintScreenModel.selectedIntensity);
     if (!on)
-        effects::disableRowsExceptEnable(submenu);
+        menurows::disableRowsExceptEnable(submenu);
     if (startup)
         applyTintScreen();
 }

@@ -13,36 +13,43 @@ std::shared_ptr<Platform>& installed() {
     return platform;
 }
 
-template <class Slot, class Backend> void fill(std::shared_ptr<Slot>& slot) {
-    if (!slot)
-        slot = std::make_shared<Backend>();
+template <class Backend> struct DoNothing { using type = Backend; };
+
+// Every slot but the store, with its name and the do-nothing backend that fills it.
+template <class P, class Visit> void eachSlot(P& p, Visit&& visit) {
+    visit(p.modalUI, DoNothing<null::NullModalUI>{}, "modalUI");
+    visit(p.statusBar, DoNothing<null::NullStatusBar>{}, "statusBar");
+    visit(p.application, DoNothing<null::NullApplication>{}, "application");
+    visit(p.timers, DoNothing<null::NullTimers>{}, "timers");
+    visit(p.mainQueue, DoNothing<null::NullMainQueue>{}, "mainQueue");
+    visit(p.clock, DoNothing<null::NullClock>{}, "clock");
+    visit(p.screens, DoNothing<null::NullScreens>{}, "screens");
+    visit(p.distributedNotifications, DoNothing<null::NullDistributedNotifications>{},
+          "distributedNotifications");
+    visit(p.workspace, DoNothing<null::NullWorkspace>{}, "workspace");
+    visit(p.userDatabase, DoNothing<null::NullUserDatabase>{}, "userDatabase");
+    visit(p.windowServer, DoNothing<null::NullWindowServer>{}, "windowServer");
+    visit(p.windows, DoNothing<null::NullWindowFactory>{}, "windows");
+    visit(p.pointer, DoNothing<null::NullPointerMonitor>{}, "pointer");
+    visit(p.powerAssertions, DoNothing<null::NullPowerAssertions>{}, "powerAssertions");
+    visit(p.folderGrants, DoNothing<null::NullFolderGrants>{}, "folderGrants");
+    visit(p.mountedVolumes, DoNothing<null::NullMountedVolumes>{}, "mountedVolumes");
+    visit(p.trash, DoNothing<null::NullTrash>{}, "trash");
+    visit(p.loginItems, DoNothing<null::NullLoginItems>{}, "loginItems");
+    visit(p.userNotifications, DoNothing<null::NullUserNotifications>{}, "userNotifications");
+    visit(p.pasteboard, DoNothing<null::NullPasteboard>{}, "pasteboard");
+    // Nothing lacking, unless the session's backends say otherwise.
+    visit(p.limits, DoNothing<DesktopLimits>{}, "limits");
 }
 
 // The do-nothing backends, in every slot that has none.
 void fillEmptySlots(Platform& p) {
     if (!p.defaults)
         p.defaults = std::make_shared<UserDefaults>(std::string());
-    fill<ModalUI, null::NullModalUI>(p.modalUI);
-    fill<StatusBar, null::NullStatusBar>(p.statusBar);
-    fill<Application, null::NullApplication>(p.application);
-    fill<Timers, null::NullTimers>(p.timers);
-    fill<MainQueue, null::NullMainQueue>(p.mainQueue);
-    fill<Clock, null::NullClock>(p.clock);
-    fill<Screens, null::NullScreens>(p.screens);
-    fill<DistributedNotifications, null::NullDistributedNotifications>(p.distributedNotifications);
-    fill<Workspace, null::NullWorkspace>(p.workspace);
-    fill<UserDatabase, null::NullUserDatabase>(p.userDatabase);
-    fill<WindowServer, null::NullWindowServer>(p.windowServer);
-    fill<WindowFactory, null::NullWindowFactory>(p.windows);
-    fill<PointerMonitor, null::NullPointerMonitor>(p.pointer);
-    fill<PowerAssertions, null::NullPowerAssertions>(p.powerAssertions);
-    fill<FolderGrants, null::NullFolderGrants>(p.folderGrants);
-    fill<MountedVolumes, null::NullMountedVolumes>(p.mountedVolumes);
-    fill<Trash, null::NullTrash>(p.trash);
-    fill<LoginItems, null::NullLoginItems>(p.loginItems);
-    fill<UserNotifications, null::NullUserNotifications>(p.userNotifications);
-    fill<Pasteboard, null::NullPasteboard>(p.pasteboard);
-    fill<DesktopLimits, DesktopLimits>(p.limits);
+    eachSlot(p, [](auto& slot, auto backend, const char*) {
+        if (!slot)
+            slot = std::make_shared<typename decltype(backend)::type>();
+    });
 }
 
 } // namespace
@@ -53,6 +60,15 @@ Platform::Platform() {
 
 Platform& Platform::current() {
     return *installed();
+}
+
+std::vector<std::string> Platform::doNothingSlots() const {
+    std::vector<std::string> names;
+    eachSlot(*this, [&names](const auto& slot, auto backend, const char* name) {
+        if (dynamic_cast<const typename decltype(backend)::type*>(slot.get()))
+            names.emplace_back(name);
+    });
+    return names;
 }
 
 void Platform::install(std::shared_ptr<Platform> platform) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SystemLayout.h"
+#include "layout/SystemLayout.h"
 
 #include <memory>
 #include <optional>
@@ -31,9 +31,6 @@ class LoginItems;
 class UserNotifications;
 class Pasteboard;
 class DesktopLimits;
-
-// The places of the file system; see SystemLayout.h. The old name stays for existing callers.
-using FileSystemLocations = SystemLayout;
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
 // Every slot always holds a backend: a new Platform starts with the do-nothing ones of
@@ -74,6 +71,9 @@ struct Platform {
 
     // The installed platform; before any install, one of do-nothing backends. Installing
     // replaces the previous one, and gives any slot left empty its do-nothing backend.
+    // The names of the slots that hold a do-nothing backend.
+    std::vector<std::string> doNothingSlots() const;
+
     static Platform& current();
     static void install(std::shared_ptr<Platform> platform);
 };

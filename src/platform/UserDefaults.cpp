@@ -1,6 +1,6 @@
 #include "platform/UserDefaults.h"
 
-#include "platform/DirectoryListing.h"
+#include "base/DirectoryListing.h"
 #include "platform/Timers.h"
 #include "platform/UserDatabase.h"
 

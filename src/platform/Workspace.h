@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Url.h"
 #include "platform/Application.h"
-#include "platform/Url.h"
 
 #include <functional>
 #include <optional>
@@ -57,6 +57,18 @@ public:
 
     virtual bool openURL(const std::string& url) = 0;
     virtual void activateFileViewerSelectingURLs(const std::vector<Url>& urls) = 0;
+    // Told once, on the main thread, whether what was asked for was shown: false when nothing
+    // on the desktop took it (no browser or handler for the address, no file manager, no
+    // previewer), or the one started gave up at once. It may be told before the call returns.
+    using Shown = std::function<void(bool shown)>;
+    // openURL, telling whether a handler took the address.
+    virtual void openURLThen(const std::string& url, Shown shown) { shown(openURL(url)); }
+    // activateFileViewerSelectingURLs, telling whether a file manager (or, failing one, a
+    // handler of the folders that hold the files) showed them.
+    virtual void activateFileViewerSelectingURLsThen(const std::vector<Url>& urls, Shown shown) {
+        activateFileViewerSelectingURLs(urls);
+        shown(!urls.empty());
+    }
     // Starts the application at the path (a bundle, a desktop entry, a program) without files,
     // detached from this process. False when it could not be started.
     virtual bool launchApplication(const std::string& path) {
@@ -64,6 +76,8 @@ public:
     }
     // Hands the file to the desktop's previewer; false when there is none to take it.
     virtual bool showPreview(const std::string&) { return false; }
+    // showPreview, telling whether the previewer took the file.
+    virtual void showPreviewThen(const std::string& path, Shown shown) { shown(showPreview(path)); }
     // The path of the application so named: a bundle path, or a name found in the
     // applications folder. Absent when there is none.
     virtual std::optional<std::string> fullPathForApplication(const std::string& name) const = 0;

@@ -1,14 +1,15 @@
 #include "app/AppDelegate.h"
-#include "effects/EffectSupport.h"
-#include "effects/FeatureMenus.h"
+#include "app/MenuRows.h"
+#include "base/Url.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/PowerAssertions.h"
-#include "platform/Url.h"
+#include "platform/Timers.h"
 #include "platform/Workspace.h"
 #include "power/PreventSleepDurations.h"
 #include "settings/ChoiceLists.h"
 #include "settings/PreferenceKeys.h"
+#include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ void AppDelegate::stopSleepTimer() {
 void AppDelegate::switchPreventSleepOff() {
     stopSleepTimer();
     preventSleepModel.isPreventSleepEnabled = false;
-    effects::storeBool(false, keys::PreventSleepEnabled);
+    settings::storeBool(false, keys::PreventSleepEnabled);
 }
 
 void AppDelegate::resetSleepWithTimer() {
@@ -76,7 +77,7 @@ void AppDelegate::preventSleepEnabled(platform::MenuItem& sender) {
         return;
     }
     preventSleepModel.isPreventSleepEnabled = true;
-    effects::storeBool(true, keys::PreventSleepEnabled);
+    settings::storeBool(true, keys::PreventSleepEnabled);
     resetPreventSleepCounter();
     startSleepTimer();
 }
@@ -85,7 +86,7 @@ void AppDelegate::preventSleepClicked(platform::MenuItem& sender) {
     if (sender.title == power::effectiveDuration(preventSleepModel.selectedDuration))
         return;
     preventSleepModel.selectedDuration = sender.title;
-    effects::storeString(sender.title, keys::SelectedDuration);
+    settings::storeString(sender.title, keys::SelectedDuration);
     resetPreventSleepCounter();
     startSleepTimer();
 }
@@ -134,14 +135,14 @@ void AppDelegate::buildPreventSleepMenu(bool startup) {
         preventSleepModel.isPreventSleepEnabled = false;
         on = false;
     }
-    auto& submenu = effects::appendFeatureHeading(mainMenu, "Prevent Sleep", false);
+    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Prevent Sleep", false);
     platform::MenuItem& heading = *mainMenu->itemArray().back();
-    effects::addEnableRow(submenu, "preventSleepEnabled:", on);
-    effects::addSeparator(submenu);
+    menurows::addEnableRow(submenu, "preventSleepEnabled:", on);
+    menurows::addSeparator(submenu);
     submenu.addItem(platform::MenuItem("Start Screen Saver", "startScreenSaver:"));
-    effects::addSeparator(submenu);
+    menurows::addSeparator(submenu);
     const std::string& duration = power::effectiveDuration(preventSleepModel.selectedDuration);
-    effects::addChoiceRows(submenu, choices::durations(), "preventSleepClicked:", duration);
+    menurows::addChoiceRows(submenu, choices::durations(), "preventSleepClicked:", duration);
     if (!on) {
         for (const auto& row : submenu.itemArray())
             if (row->title != "Enable" && row->title != "Start Screen Saver")

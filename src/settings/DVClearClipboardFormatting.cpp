@@ -1,6 +1,6 @@
 #include "settings/DVClearClipboardFormatting.h"
 
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 #include "settings/PreferenceKeys.h"
 #include "settings/Preferences.h"
 

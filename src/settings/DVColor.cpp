@@ -1,6 +1,6 @@
 #include "settings/DVColor.h"
 
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "settings/StoreAccess.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Geometry.h"
-#include "platform/PropertyList.h"
+#include "base/Geometry.h"
+#include "formats/PropertyList.h"
 
 #include <optional>
 #include <string>

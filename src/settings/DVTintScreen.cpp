@@ -1,6 +1,6 @@
 #include "settings/DVTintScreen.h"
 
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 #include "settings/ChoiceLists.h"
 #include "settings/PreferenceKeys.h"
 #include "settings/Preferences.h"

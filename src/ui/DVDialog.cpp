@@ -1,8 +1,8 @@
 #include "ui/DVDialog.h"
 
+#include "base/SharedInstance.h"
 #include "platform/ModalUI.h"
 #include "platform/Platform.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "settings/PreferenceKeys.h"
 #include "settings/StoreAccess.h"

@@ -1,10 +1,10 @@
 #include "uninstaller/DVApplications.h"
 
+#include "base/SharedInstance.h"
+#include "base/TextCase.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/ApplicationEntries.h"
+#include "layout/ApplicationEntries.h"
 #include "platform/Platform.h"
-#include "platform/SharedInstance.h"
-#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -18,35 +18,14 @@ DVApplications& DVApplications::shared() {
 }
 
 void DVApplications::reloadApplications() {
-    const auto& layout = platform::Platform::current().locations;
-    const std::string home = DVDiskUtility::shared().homeRelativePath("");
-    const bool entries = layout.applicationFormat == platform::ApplicationFormat::DesktopEntries;
-    std::string folder = layout.localApplicationsFolder(home);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    // An applications folder that cannot be had leaves the catalogue as it was. A user who
-    // never installed an entry has no folder of them, yet may have AppImages.
-    struct stat st;
-    if (!entries && (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    // Applications that cannot be had leave the catalogue as it was.
+    auto found = platform::catalogueApplications(platform::Platform::current().locations,
+                                                 DVDiskUtility::shared().homeRelativePath(""));
+    if (!found)
         return;
-    if (entries && home.empty())
-        return;
-    // Bundles sort by file name; entries by the name the row shows.
     std::vector<std::pair<std::string, platform::Url>> keyed;
-    if (entries) {
-        for (auto& app : platform::userApplicationDescriptions(layout, home)) {
-            platform::Url url = platform::Url::fileURLWithPath(app.path, false);
-            std::string title = app.displayName.value_or("");
-            if (title.empty())
-                title = url.deletingPathExtension();
-            keyed.emplace_back(platform::lowercased(title), std::move(url));
-        }
-    } else {
-        for (auto& url : platform::userApplications(layout, home)) {
-            std::string key = platform::lowercased(url.lastPathComponent());
-            keyed.emplace_back(std::move(key), std::move(url));
-        }
-    }
+    for (auto& app : *found)
+        keyed.emplace_back(platform::lowercased(app.sortName), std::move(app.url));
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     applicationsSorted.clear();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Url.h"
+#include "base/Url.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
 #include "uninstaller/DVRelatedFiles.h"
 
+#include "base/DirectoryListing.h"
+#include "base/TextCase.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/ApplicationEntries.h"
-#include "platform/DirectoryListing.h"
+#include "layout/ApplicationDescription.h"
 #include "platform/Platform.h"
-#include "platform/TextCase.h"
 #include "uninstaller/BundleInfo.h"
 
 #include <algorithm>
@@ -87,29 +87,15 @@ std::size_t countNonEmptyPieces(std::string_view text, char separator) {
     return count;
 }
 
-RelatedNameKeys deriveKeys(const std::string& bundlePath, std::optional<std::string>& identifier) {
+RelatedNameKeys deriveKeys(const std::optional<platform::ApplicationDescription>& application) {
     RelatedNameKeys keys;
-    if (bundleinfo::usesDesktopEntries()) {
-        // One reading of the entry gives every name; they are the same as the readers' answers.
-        if (auto description = bundleinfo::desktopApplication(bundlePath)) {
-            for (const auto* name : {&description->displayName, &description->bundleName,
-                                     &description->executableName, &description->displayName})
-                if (*name)
-                    keys.names.push_back(**name);
-            identifier = description->identifier;
-        }
-    } else {
-        if (auto info = bundleinfo::infoDictionary(bundlePath)) {
-            for (const char* key : {"CFBundleDisplayName", "CFBundleName", "CFBundleExecutable"}) {
-                const platform::PlistValue* value = info->find(key);
-                if (value && value->asString())
-                    keys.names.push_back(*value->asString());
-            }
-        }
-        if (auto localized = DVDiskUtility::shared().localizedDisplayName(bundlePath))
-            keys.names.push_back(*localized);
-        identifier = DVDiskUtility::shared().bundleIdentifierForApplication(bundlePath);
-    }
+    if (!application)
+        return keys;
+    for (const auto* name : {&application->displayName, &application->bundleName,
+                             &application->executableName, &application->localizedDisplayName})
+        if (*name)
+            keys.names.push_back(**name);
+    const std::optional<std::string>& identifier = application->identifier;
     if (!identifier)
         return keys;
     std::vector<std::string> components = splitKeepingEmpty(*identifier, '.');
@@ -182,8 +168,7 @@ bool RelatedNameMatcher::matches(std::string_view entryName) const {
 }
 
 RelatedNameKeys makeRelatedNameKeys(const std::string& bundlePath) {
-    std::optional<std::string> identifier;
-    return deriveKeys(bundlePath, identifier);
+    return deriveKeys(bundleinfo::describe(bundlePath));
 }
 
 bool isRelatedName(const std::string& entryName, const RelatedNameKeys& keys) {
@@ -405,32 +390,13 @@ std::vector<platform::Url> scanTwoLevels(const std::string& bundlePath, const st
 
 std::optional<platform::Url> launchedProgramItem(const std::string& bundlePath,
                                                  const std::string& home) {
-    if (!bundleinfo::usesDesktopEntries() || home.empty() || !bundlePath.ends_with(".desktop"))
+    if (home.empty())
         return std::nullopt;
-    auto description = bundleinfo::desktopApplication(bundlePath);
-    if (!description || !description->program)
+    const auto application =
+        platform::describeApplication(platform::Platform::current().locations, bundlePath, home);
+    if (!application || application->bundleFiles.size() < 2)
         return std::nullopt;
-    const std::string& program = *description->program;
-    // A program outside the home folder belongs to the system (or a package manager).
-    if (!platform::isInsideFolder(program, home))
-        return std::nullopt;
-    // A folder is not a program: an Exec naming ~/.config must never offer all of it.
-    struct stat st;
-    if (::lstat(program.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return std::nullopt;
-    std::string item = program;
-    // A program inside an unpacked application folder takes the whole folder with it.
-    for (const auto& folder : platform::Platform::current().locations.homeProgramFolders(home)) {
-        if (!platform::isInsideFolder(program, folder))
-            continue;
-        const std::string rest = program.substr(folder.size() + 1);
-        if (auto slash = rest.find('/'); slash != std::string::npos)
-            item = folder + "/" + rest.substr(0, slash);
-        break;
-    }
-    if (::lstat(item.c_str(), &st) != 0)
-        return std::nullopt;
-    return platform::Url::fileURLWithPath(item, S_ISDIR(st.st_mode));
+    return application->bundleFiles[1];
 }
 
 namespace {
@@ -461,24 +427,33 @@ std::vector<platform::Url> scanHomeDotEntries(const std::string& bundlePath) {
 }
 
 std::vector<platform::Url> findInstallReceipts(const std::string& bundlePath) {
+    const auto application = bundleinfo::describe(bundlePath);
     return relatedscan::findInstallReceipts(
-        DVDiskUtility::shared().bundleIdentifierForApplication(bundlePath),
+        application ? application->identifier : std::nullopt,
         folderOfFirstRow(platform::RelatedScan::InstallReceipts));
 }
 
 std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath) {
-    std::vector<platform::Url> found;
-    struct stat st;
-    bool bundleIsFolder = ::stat(bundlePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    found.push_back(platform::Url::fileURLWithPath(bundlePath, bundleIsFolder));
+    return findRelatedFiles(bundlePath, bundleinfo::describe(bundlePath));
+}
 
-    std::optional<std::string> identifier;
-    const RelatedNameMatcher keys(deriveKeys(bundlePath, identifier));
+std::vector<platform::Url>
+findRelatedFiles(const std::string& bundlePath,
+                 const std::optional<platform::ApplicationDescription>& application) {
+    std::vector<platform::Url> found;
+    if (application && !application->bundleFiles.empty()) {
+        found.push_back(application->bundleFiles.front());
+    } else {
+        struct stat st;
+        bool bundleIsFolder = ::stat(bundlePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        found.push_back(platform::Url::fileURLWithPath(bundlePath, bundleIsFolder));
+    }
+
+    const RelatedNameMatcher keys(deriveKeys(application));
+    const std::optional<std::string> identifier =
+        application ? application->identifier : std::nullopt;
+    const std::optional<std::string> iconName = application ? application->iconName : std::nullopt;
     const auto& rows = layout().relatedSearch;
-    std::optional<std::string> iconName;
-    if (bundleinfo::usesDesktopEntries())
-        if (auto description = bundleinfo::desktopApplication(bundlePath))
-            iconName = description->iconName;
     // What the search puts first is listed once, even when a row's folder holds it.
     std::vector<std::string> leading{bundlePath};
     auto append = [&](std::vector<platform::Url> urls) {
@@ -514,10 +489,12 @@ std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath) {
             append(relatedscan::scanHomeDotEntries(keys, folder));
             break;
         case S::LaunchedProgram:
-            if (auto program = launchedProgramItem(bundlePath, home)) {
-                leading.push_back(program->path());
-                found.push_back(std::move(*program));
-            }
+            // The rest of what makes up the application: the program the entry launches.
+            if (application)
+                for (std::size_t i = 1; i < application->bundleFiles.size(); ++i) {
+                    leading.push_back(application->bundleFiles[i].path());
+                    found.push_back(application->bundleFiles[i]);
+                }
             break;
         case S::IconThemeFolders:
             append(relatedscan::scanIconThemeFolders(keys, folder, iconName));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Url.h"
+#include "base/Url.h"
+#include "layout/ApplicationDescription.h"
 
 #include <optional>
 #include <string>
@@ -39,10 +40,14 @@ bool isRelatedName(const std::string& entryName, const RelatedNameKeys& keys);
 // caches, containers, saved state and the like, found by name in a fixed set of folders, one or
 // two levels deep. Only reads the file system.
 std::vector<platform::Url> findRelatedFiles(const std::string& bundlePath);
+// The same for an application already described (absent: nothing could be read of it).
+std::vector<platform::Url>
+findRelatedFiles(const std::string& bundlePath,
+                 const std::optional<platform::ApplicationDescription>& application);
 
-// The program a desktop entry launches, as an item of its own, when it lies in the home folder:
-// an AppImage, or the top folder of an application unpacked in one of the home's program
-// folders. Absent for a bundle, a program elsewhere, or one that is not there.
+// The program a desktop entry launches, as an item of its own, when it lies in the home folder
+// (see platform::launchedProgramItem). Absent for a bundle, a program elsewhere, or one that is
+// not there.
 std::optional<platform::Url> launchedProgramItem(const std::string& bundlePath,
                                                  const std::string& home);
 

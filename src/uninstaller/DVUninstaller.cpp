@@ -1,7 +1,7 @@
 #include "uninstaller/DVUninstaller.h"
 
+#include "base/SharedInstance.h"
 #include "platform/Platform.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "settings/PreferenceKeys.h"
 #include "settings/StoreAccess.h"

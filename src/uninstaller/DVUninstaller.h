@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Url.h"
+#include "base/Url.h"
 #include "uninstaller/UninstalledApp.h"
 
 #include <memory>

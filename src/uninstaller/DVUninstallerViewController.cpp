@@ -1,6 +1,6 @@
 #include "uninstaller/DVUninstallerViewController.h"
 
-#include "app/AppDelegate.h"
+#include "app/DesktopAnswers.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
@@ -11,7 +11,7 @@
 
 #include "ui_DVUninstallerViewController.h"
 
-#include <QCheckBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -20,17 +20,21 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTableWidget>
-#include <QToolButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include <numeric>
 #include <sys/stat.h>
 
 namespace {
@@ -59,17 +63,318 @@ QIcon iconForFile(const std::string& path) {
     return provider.icon(info);
 }
 
-int rowOf(const QObject* sender) {
-    return sender ? sender->property("tag").toInt() : -1;
+enum Column { Tick, Icon, Name, Folder, Size, Reveal, Preview, ColumnCount };
+
+const char* buttonText(int column) {
+    return column == Reveal ? "Show in the file manager" : "Preview";
 }
 
-void activateAsRegularApplication() {
-    auto& application = platform::Platform::current().application;
-    application->setActivationPolicy(platform::ActivationPolicy::Regular);
-    application->activateIgnoringOtherApps(true);
+// The program comes to the front with the window (it is a regular application while a window of
+// it is open).
+void comeToFront() {
+    platform::Platform::current().application->activateIgnoringOtherApps(true);
 }
 
 } // namespace
+
+// ---- The table's model
+
+UninstallerTableModel::UninstallerTableModel(DVUninstallerViewController& controller)
+    : QAbstractTableModel(&controller), controller_(controller) {}
+
+void UninstallerTableModel::reload() {
+    beginResetModel();
+    const std::size_t rows = controller_.uninstalledApp->appRelatedData.size();
+    order_.resize(rows);
+    std::iota(order_.begin(), order_.end(), 0);
+    exists_.assign(rows, -1);
+    icons_.assign(rows, QIcon());
+    endResetModel();
+}
+
+int UninstallerTableModel::itemRow(int viewRow) const {
+    return viewRow >= 0 && viewRow < static_cast<int>(order_.size())
+               ? order_[static_cast<std::size_t>(viewRow)]
+               : -1;
+}
+
+int UninstallerTableModel::viewRow(int itemRow) const {
+    const auto found = std::find(order_.begin(), order_.end(), itemRow);
+    return found == order_.end() ? -1 : static_cast<int>(found - order_.begin());
+}
+
+int UninstallerTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+int UninstallerTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+bool UninstallerTableModel::exists(int itemRow) const {
+    auto& known = exists_[static_cast<std::size_t>(itemRow)];
+    if (known < 0) {
+        const auto& item =
+            controller_.uninstalledApp->appRelatedData[static_cast<std::size_t>(itemRow)];
+        known = item && item->filePath && existsAtPath(item->filePath->path()) ? 1 : 0;
+    }
+    return known == 1;
+}
+
+// Items that may not be moved are never offered; a finished uninstallation offers nothing.
+bool UninstallerTableModel::tickable(int itemRow) const {
+    const auto& item =
+        controller_.uninstalledApp->appRelatedData[static_cast<std::size_t>(itemRow)];
+    return !controller_.isAlreadyUninstalled && item && item->filePath && exists(itemRow) &&
+           uninstallerwindow::isMovableItem(item->filePath->path());
+}
+
+QVariant UninstallerTableModel::data(const QModelIndex& index, int role) const {
+    const int row = itemRow(index.row());
+    if (!index.isValid() || row < 0 || index.column() >= ColumnCount)
+        return {};
+    const auto& item = controller_.uninstalledApp->appRelatedData[static_cast<std::size_t>(row)];
+    const std::string path = item && item->filePath ? item->filePath->path() : std::string();
+    const QString name = qs(platform::lastPathComponent(path));
+    switch (index.column()) {
+    case Tick:
+        if (role == Qt::CheckStateRole)
+            return !controller_.isAlreadyUninstalled && item && item->isSelected ? Qt::Checked
+                                                                                 : Qt::Unchecked;
+        // Said with the tick, so that a screen reader tells which file it is for.
+        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return name;
+        return {};
+    case Icon:
+        if (role == Qt::DecorationRole) {
+            auto& icon = icons_[static_cast<std::size_t>(row)];
+            if (icon.isNull())
+                icon = iconForFile(path);
+            return icon;
+        }
+        if (role == Qt::AccessibleTextRole) {
+            QFileInfo info(qs(path));
+            if (info.isDir() && !info.isSymLink())
+                return QStringLiteral("Folder");
+            return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+        }
+        return {};
+    case Name:
+        if (role == Qt::DisplayRole)
+            return name;
+        if (role == Qt::ToolTipRole)
+            return qs(path);
+        return {};
+    case Folder:
+        // Long folders lose their middle, not their end (the view's elide mode); the tool tip
+        // keeps the whole path.
+        if (role == Qt::DisplayRole)
+            return qs(uninstallerwindow::folderText(path));
+        if (role == Qt::ToolTipRole)
+            return qs(path);
+        return {};
+    case Size:
+        if (role == Qt::DisplayRole)
+            return qs(formatByteCount(static_cast<std::int64_t>(item ? item->fileSize : 0)));
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::UserRole)
+            return QVariant::fromValue<qulonglong>(item ? item->fileSize : 0);
+        return {};
+    default:
+        if (role == Qt::DecorationRole)
+            return QApplication::style()->standardIcon(index.column() == Reveal
+                                                           ? QStyle::SP_DirOpenIcon
+                                                           : QStyle::SP_FileDialogContentsView);
+        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return QString::fromUtf8(buttonText(index.column()));
+        if (role == Qt::AccessibleDescriptionRole)
+            return name;
+        return {};
+    }
+}
+
+bool UninstallerTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const int row = itemRow(index.row());
+    if (!index.isValid() || row < 0 || index.column() != Tick || role != Qt::CheckStateRole ||
+        !tickable(row))
+        return false;
+    auto& item = controller_.uninstalledApp->appRelatedData[static_cast<std::size_t>(row)];
+    item->isSelected = value.value<Qt::CheckState>() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit tickChanged(row);
+    return true;
+}
+
+Qt::ItemFlags UninstallerTableModel::flags(const QModelIndex& index) const {
+    const int row = itemRow(index.row());
+    if (!index.isValid() || row < 0)
+        return Qt::NoItemFlags;
+    // Rows of items that are gone are shown disabled.
+    if (index.column() == Tick)
+        return tickable(row) ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags;
+    return exists(row) ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+QVariant UninstallerTableModel::headerData(int section, Qt::Orientation orientation,
+                                           int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char* const titles[] = {"", "", "Name", "Folder", "Size", "", ""};
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(titles[section]);
+    if (role == Qt::UserRole)
+        return DVUninstallerViewController::columnIdentifiers()[section];
+    if (role == Qt::AccessibleTextRole && section >= Reveal)
+        return QString::fromUtf8(buttonText(section));
+    return {};
+}
+
+void UninstallerTableModel::sort(int column, Qt::SortOrder order) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> oldRows;
+    for (const auto& index : before)
+        oldRows.push_back(itemRow(index.row()));
+    const auto& items = controller_.uninstalledApp->appRelatedData;
+    const auto pathOf = [&](int row) {
+        const auto& item = items[static_cast<std::size_t>(row)];
+        return item && item->filePath ? item->filePath->path() : std::string();
+    };
+    const auto key = [&](int row) -> std::tuple<std::uint64_t, QString> {
+        const auto& item = items[static_cast<std::size_t>(row)];
+        const std::string path = pathOf(row);
+        switch (column) {
+        case Tick:
+            return {item && item->isSelected ? 1 : 0, QString()};
+        case Name:
+            return {0, qs(platform::lastPathComponent(path))};
+        case Folder:
+            return {0, qs(uninstallerwindow::folderText(path))};
+        case Size:
+            return {item ? item->fileSize : 0, QString()};
+        default:
+            return {static_cast<std::uint64_t>(row), QString()};
+        }
+    };
+    std::iota(order_.begin(), order_.end(), 0);
+    if (column >= 0 && column < ColumnCount) {
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            const auto [na, ta] = key(a);
+            const auto [nb, tb] = key(b);
+            const int text = ta.localeAwareCompare(tb);
+            const bool less = na != nb ? na < nb : text < 0;
+            const bool greater = na != nb ? na > nb : text > 0;
+            return order == Qt::AscendingOrder ? less : greater;
+        });
+    }
+    QModelIndexList after;
+    for (std::size_t i = 0; i < oldRows.size(); ++i)
+        after.push_back(index(viewRow(oldRows[i]), before[static_cast<qsizetype>(i)].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- The table's delegate
+
+namespace {
+
+// The keyboard's place, on the cells the delegate draws itself.
+void drawFocus(QStyle* style, const QStyleOptionViewItem& option, QPainter* painter,
+               const QWidget* widget) {
+    if (!(option.state & QStyle::State_HasFocus))
+        return;
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.rect = option.rect.adjusted(1, 1, -1, -1);
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    focus.backgroundColor = option.palette.color(QPalette::Base);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+}
+
+} // namespace
+
+void UninstallerTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    if (index.column() == Tick) {
+        // The row's background, then the check box in the middle of the cell.
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+        QStyleOptionButton box;
+        box.state = option.state & (QStyle::State_Enabled | QStyle::State_HasFocus);
+        box.state |= index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked
+                         ? QStyle::State_On
+                         : QStyle::State_Off;
+        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, widget);
+        box.rect = QRect(QPoint(), indicator.size());
+        box.rect.moveCenter(option.rect.center());
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+        drawFocus(style, option, painter, widget);
+        return;
+    }
+    if (index.column() == Reveal || index.column() == Preview) {
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+        QStyleOptionToolButton button;
+        button.rect = option.rect.adjusted(4, 2, -4, -2);
+        button.state = option.state &
+                       (QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_HasFocus);
+        button.state |= QStyle::State_AutoRaise;
+        button.subControls = QStyle::SC_ToolButton;
+        button.icon = index.data(Qt::DecorationRole).value<QIcon>();
+        button.iconSize = QSize(16, 16);
+        button.toolButtonStyle = Qt::ToolButtonIconOnly;
+        style->drawComplexControl(QStyle::CC_ToolButton, &button, painter, widget);
+        drawFocus(style, option, painter, widget);
+        return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+bool UninstallerTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                           const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) {
+    const bool tick = index.column() == Tick;
+    const bool button = index.column() == Reveal || index.column() == Preview;
+    if (!tick && !button)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!(index.flags() & Qt::ItemIsEnabled))
+        return false;
+    bool act = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // Taken, so that the press neither selects nor opens anything; the release acts.
+        return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        act = option.rect.contains(mouse->position().toPoint());
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        act = key == Qt::Key_Space || key == Qt::Key_Select;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!act)
+        return event->type() == QEvent::MouseButtonRelease;
+    if (tick) {
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            return false;
+        const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    emit buttonPressed(index);
+    return true;
+}
 
 const QStringList& DVUninstallerViewController::columnIdentifiers() {
     static const QStringList identifiers = {"CheckboxID", "IconID",   "NameID",     "PathID",
@@ -91,11 +396,28 @@ DVUninstallerViewController::DVUninstallerViewController(QWidget* parent)
     spinnerMessage = ui_->spinnerMessage;
     reviewPane_ = ui_->reviewPane;
 
+    tableModel = new UninstallerTableModel(*this);
+    tableView->setModel(tableModel);
+    auto* delegate = new UninstallerTableDelegate(tableView);
+    tableView->setItemDelegate(delegate);
+    connect(tableModel, &UninstallerTableModel::tickChanged, this,
+            [this](int row) { tickChanged(row); });
+    connect(delegate, &UninstallerTableDelegate::buttonPressed, this,
+            [this](const QModelIndex& index) { buttonPressed(index); });
+    // Return on a button cell presses it, as Space does.
+    connect(tableView, &QTableView::activated, this, [this](const QModelIndex& index) {
+        if (index.column() == Reveal || index.column() == Preview)
+            buttonPressed(index);
+    });
+    // One line a row: a long folder loses its middle rather than wrapping.
+    tableView->setWordWrap(false);
+    tableView->setTextElideMode(Qt::ElideMiddle);
+    tableView->setMouseTracking(true); // the buttons light up under the pointer
     const auto& identifiers = columnIdentifiers();
-    for (int column = 0; column < identifiers.size(); ++column)
-        if (auto* header = tableView->horizontalHeaderItem(column))
-            header->setData(Qt::UserRole, identifiers[column]);
     auto* header = tableView->horizontalHeader();
+    // Unsorted at first: the record's order, the application first.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    tableView->setSortingEnabled(true);
     const int widths[] = {30, 30, 210, 300, 80, 36, 36};
     for (int column = 0; column < identifiers.size(); ++column) {
         header->setSectionResizeMode(column,
@@ -161,7 +483,8 @@ void DVUninstallerViewController::viewDidLoad() {
         fileSelectedInfo->setHidden(true);
         deleteDetailedInfo->clear();
     }
-    activateAsRegularApplication();
+    if (!open_)
+        open_.emplace();
 }
 
 void DVUninstallerViewController::buildRelatedFileList() {
@@ -207,7 +530,7 @@ void DVUninstallerViewController::searchDidFinish(
 
 void DVUninstallerViewController::attachTableAndWarn() {
     reloadData();
-    activateAsRegularApplication();
+    comeToFront();
     if (uninstalledApp->appRelatedData.size() > relatedFilesUpperLimit && uninstalledApp->appName) {
         const std::string name =
             uninstallerwindow::applicationFileName(uninstalledApp->appName->path(), false);
@@ -262,8 +585,7 @@ void DVUninstallerViewController::viewDidDisappear() {
         open.erase(found);
     }
     std::erase(registries.openHistoryWindows, this);
-    if (auto* delegate = AppDelegate::shared())
-        delegate->restoreAccessoryPolicy();
+    open_.reset();
 }
 
 void DVUninstallerViewController::closeEvent(QCloseEvent* event) {
@@ -284,124 +606,61 @@ int DVUninstallerViewController::numberOfRowsInTableView() const {
 }
 
 void DVUninstallerViewController::reloadData() {
-    const int rows = numberOfRowsInTableView();
-    tableView->clearContents();
-    tableView->setRowCount(rows);
-    const auto& identifiers = columnIdentifiers();
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < identifiers.size(); ++column)
-            tableView->setCellWidget(row, column,
-                                     tableViewForTableColumn(identifiers[column], row));
+    tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    tableModel->reload();
 }
 
-QWidget* DVUninstallerViewController::tableViewForTableColumn(const QString& identifier, int row) {
-    if (row < 0 || row >= numberOfRowsInTableView() || !columnIdentifiers().contains(identifier))
-        return nullptr;
-    const auto& item = uninstalledApp->appRelatedData[static_cast<std::size_t>(row)];
-    const std::string path = item && item->filePath ? item->filePath->path() : std::string();
-    const bool exists = existsAtPath(path);
-
-    auto* cell = new QWidget;
-    cell->setObjectName(identifier + "CellView");
-    auto* layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(6, 0, 6, 0);
-    QWidget* control = nullptr;
-    if (identifier == "CheckboxID") {
-        auto* box = new QCheckBox;
-        if (isAlreadyUninstalled) {
-            box->setChecked(false);
-            box->setEnabled(false);
-        } else {
-            box->setChecked(item && item->isSelected);
-            // Items that may not be moved are never offered.
-            box->setEnabled(exists && uninstallerwindow::isMovableItem(path));
-        }
-        connect(box, &QCheckBox::clicked, this, [this, box] { checkboxClickedWithButton(box); });
-        control = box;
-    } else if (identifier == "IconID") {
-        auto* image = new QLabel;
-        image->setPixmap(iconForFile(path).pixmap(18, 18));
-        control = image;
-    } else if (identifier == "NameID") {
-        control = new QLabel(qs(platform::lastPathComponent(path)));
-    } else if (identifier == "PathID") {
-        // Long folders lose their middle, not their end; the tool tip keeps the whole path.
-        const QString text = qs(uninstallerwindow::folderText(path));
-        auto* folder = new QLabel;
-        folder->setText(folder->fontMetrics().elidedText(
-            text, Qt::ElideMiddle, std::max(40, tableView->columnWidth(3) - 14)));
-        folder->setProperty("folderText", text);
-        folder->setToolTip(qs(path));
-        control = folder;
-    } else if (identifier == "SizeID") {
-        control =
-            new QLabel(qs(formatByteCount(static_cast<std::int64_t>(item ? item->fileSize : 0))));
-    } else {
-        auto* button = new QToolButton;
-        button->setAutoRaise(true);
-        const bool reveal = identifier == "RevealID";
-        button->setIcon(style()->standardIcon(reveal ? QStyle::SP_DirOpenIcon
-                                                     : QStyle::SP_FileDialogContentsView));
-        button->setToolTip(reveal ? "Show in the file manager" : "Preview");
-        connect(button, &QToolButton::clicked, this, [this, button, reveal] {
-            if (reveal)
-                revealIDClickedWithButton(button);
-            else
-                quickLookIDClickedWithButton(button);
-        });
-        control = button;
-    }
-    control->setProperty("tag", row);
-    if (identifier != "CheckboxID")
-        control->setEnabled(exists);
-    layout->addWidget(control);
-    if (identifier == "SizeID")
-        layout->setAlignment(control, Qt::AlignRight | Qt::AlignVCenter);
-    return cell;
-}
-
-QWidget* DVUninstallerViewController::cellControl(int row, const QString& identifier) const {
+QModelIndex DVUninstallerViewController::cellIndex(int row, const QString& identifier) const {
     const int column = static_cast<int>(columnIdentifiers().indexOf(identifier));
-    QWidget* cell = column < 0 ? nullptr : tableView->cellWidget(row, column);
-    if (!cell || cell->layout() == nullptr || cell->layout()->count() == 0)
-        return nullptr;
-    return cell->layout()->itemAt(0)->widget();
+    const int shown = tableModel->viewRow(row);
+    if (column < 0 || shown < 0)
+        return {};
+    return tableModel->index(shown, column);
 }
 
 std::string DVUninstallerViewController::selectionSummary() const {
     return uninstallerwindow::selectionSummary(*uninstalledApp);
 }
 
-void DVUninstallerViewController::checkboxClickedWithButton(QCheckBox* sender) {
-    const int row = rowOf(sender);
+void DVUninstallerViewController::tickChanged(int row) {
     if (row < 0 || row >= numberOfRowsInTableView())
         return;
-    uninstalledApp->appRelatedData[static_cast<std::size_t>(row)]->isSelected = sender->isChecked();
     fileSelectedInfo->setText(qs(selectionSummary()));
     deleteButton->setEnabled(std::any_of(uninstalledApp->appRelatedData.begin(),
                                          uninstalledApp->appRelatedData.end(),
                                          [](const auto& item) { return item->isSelected; }));
 }
 
-void DVUninstallerViewController::revealIDClickedWithButton(QAbstractButton* sender) {
-    const int row = rowOf(sender);
+void DVUninstallerViewController::buttonPressed(const QModelIndex& index) {
+    if (!(index.flags() & Qt::ItemIsEnabled))
+        return;
+    const int row = tableModel->itemRow(index.row());
+    if (index.column() == Reveal)
+        revealItem(row);
+    else if (index.column() == Preview)
+        previewItemAt(row);
+}
+
+void DVUninstallerViewController::revealItem(int row) {
     if (row < 0 || row >= numberOfRowsInTableView())
         return;
     const auto& url = uninstalledApp->appRelatedData[static_cast<std::size_t>(row)]->filePath;
     if (url)
-        platform::Platform::current().workspace->activateFileViewerSelectingURLs({*url});
+        desktop::revealFile(*url);
 }
 
-void DVUninstallerViewController::quickLookIDClickedWithButton(QAbstractButton* sender) {
-    const int row = rowOf(sender);
+void DVUninstallerViewController::previewItemAt(int row) {
     if (row < 0 || row >= numberOfRowsInTableView())
         return;
     previewItem = uninstalledApp->appRelatedData[static_cast<std::size_t>(row)]->filePath;
     const auto item = previewPanelPreviewItemAtIndex(0);
     if (!item)
         return;
-    if (!platform::Platform::current().workspace->showPreview(item->path()))
-        showOwnPreview(item->path());
+    const std::string path = item->path();
+    desktop::previewFile(path, [window = QPointer<DVUninstallerViewController>(this), path] {
+        if (window)
+            window->showOwnPreview(path);
+    });
 }
 
 void DVUninstallerViewController::showOwnPreview(const std::string& path) {

@@ -1,10 +1,13 @@
 #include "app/AppDelegate.h"
+#include "app/Windows.h"
+#include "platform/Menu.h"
 
 #include "cleanup/DVDiskAccess.h"
 #include "cleanup/DVDiskUtility.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "ui/DVDialog.h"
+#include "uninstaller/BundleInfo.h"
 #include "uninstaller/DVApplications.h"
 #include "uninstaller/DVUninstaller.h"
 #include "uninstaller/UninstallerWindow.h"
@@ -103,17 +106,21 @@ void AppDelegate::uninstallApp(platform::MenuItem& sender) {
         showAppMissing();
         return;
     }
-    if (auto identifier = DVApplications::bundleIdentifierForApplication(path);
+    // Described once for the whole flow: its identifier and the name the alerts and the window
+    // call it by.
+    const auto application = bundleinfo::describe(path);
+    if (auto identifier = application ? application->identifier : std::nullopt;
         identifier && isApplicationRunning(*identifier)) {
-        const std::string name = uninstallerwindow::applicationFileName(path, false);
+        const std::string name = uninstallerwindow::applicationFileName(application, path, false);
         DVDialog::shared().showAlert("", "OK", name + " is Running",
                                      "Please quit " + name + " and try again.");
         return;
     }
     const auto appURL = platform::Url::fileURLWithPath(path);
+    Windows& windows = Windows::installed();
     for (auto* controller : UninstallerRegistries::shared().openUninstallWindows) {
-        if (uninstallerWindowAppPath(controller) == appURL) {
-            bringUninstallerWindowToFront(controller);
+        if (windows.uninstallerWindowAppPath(controller) == appURL) {
+            windows.bringUninstallerWindowToFront(controller);
             return;
         }
     }
@@ -142,8 +149,9 @@ void AppDelegate::uninstallApp(platform::MenuItem& sender) {
                                               grantRefusal()))
         return;
 
-    openUninstallerWindow(appURL, false, false,
-                          "Uninstall " + uninstallerwindow::applicationFileName(path, true));
+    windows.openUninstallerWindow(
+        appURL, false, false,
+        "Uninstall " + uninstallerwindow::applicationFileName(application, path, true));
 }
 
 void AppDelegate::showUninstalledApp(platform::MenuItem& sender) {
@@ -151,15 +159,16 @@ void AppDelegate::showUninstalledApp(platform::MenuItem& sender) {
     if (path.empty())
         return;
     const auto appURL = platform::Url::fileURLWithPath(path);
+    Windows& windows = Windows::installed();
     for (auto* controller : UninstallerRegistries::shared().openHistoryWindows) {
-        if (uninstallerWindowAppPath(controller) == appURL) {
-            bringUninstallerWindowToFront(controller);
+        if (windows.uninstallerWindowAppPath(controller) == appURL) {
+            windows.bringUninstallerWindowToFront(controller);
             return;
         }
     }
-    openUninstallerWindow(appURL, true, true,
-                          uninstallerwindow::applicationFileName(path, true) +
-                              " [Uninstallation History]");
+    windows.openUninstallerWindow(appURL, true, true,
+                                  uninstallerwindow::applicationFileName(path, true) +
+                                      " [Uninstallation History]");
 }
 
 // Also the "Reload Apps" row of the clipboard's blacklist.

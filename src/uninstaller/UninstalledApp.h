@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/PropertyList.h"
-#include "platform/Url.h"
+#include "base/Url.h"
+#include "formats/PropertyList.h"
 #include "uninstaller/AppRelatedData.h"
 
 #include <memory>

@@ -5,7 +5,6 @@
 #include "platform/Platform.h"
 #include "platform/Trash.h"
 #include "ui/ByteCount.h"
-#include "uninstaller/BundleInfo.h"
 #include "uninstaller/DVApplications.h"
 #include "uninstaller/DVUninstaller.h"
 
@@ -126,16 +125,21 @@ std::string folderText(const std::string& path) {
     return text;
 }
 
-std::string applicationFileName(const std::string& bundlePath, bool withExtension) {
+std::string applicationFileName(const std::optional<platform::ApplicationDescription>& application,
+                                const std::string& bundlePath, bool withExtension) {
+    if (application && application->titleName && !application->titleName->empty())
+        return *application->titleName;
     const auto url = platform::Url::fileURLWithPath(bundlePath);
-    if (bundleinfo::usesDesktopEntries()) {
-        if (auto app = bundleinfo::desktopApplication(bundlePath);
-            app && app->displayName && !app->displayName->empty())
-            return *app->displayName;
-    }
     if (withExtension)
         return url.lastPathComponent();
     return platform::lastPathComponent(url.deletingPathExtension());
+}
+
+std::string applicationFileName(const std::string& bundlePath, bool withExtension) {
+    return applicationFileName(
+        platform::describeApplication(platform::Platform::current().locations, bundlePath,
+                                      DVDiskUtility::shared().homeRelativePath("")),
+        bundlePath, withExtension);
 }
 
 bool isMovableItem(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Url.h"
+#include "base/Url.h"
+#include "layout/ApplicationDescription.h"
 #include "uninstaller/UninstalledApp.h"
 
 #include <cstddef>
@@ -40,17 +41,6 @@ private:
     std::vector<platform::Url> scanning_;
 };
 
-// ---- The window, made by the view (defined with DVUninstallerViewController)
-
-// Makes the window for an application (a new uninstallation) or a history record, loads it,
-// titles it, keeps it at its size and brings it forward.
-DVUninstallerViewController* openUninstallerWindow(const platform::Url& appPath,
-                                                   bool isAlreadyUninstalled, bool isHistory,
-                                                   const std::string& title);
-void bringUninstallerWindowToFront(DVUninstallerViewController* controller);
-std::optional<platform::Url>
-uninstallerWindowAppPath(const DVUninstallerViewController* controller);
-
 // ---- What the window does, apart from showing it
 namespace uninstallerwindow {
 
@@ -59,9 +49,12 @@ std::string selectionSummary(const UninstalledApp& app);
 // The folder holding the file, without a leading "/": "home/ann/.config" for
 // "/home/ann/.config/paint"; empty for a file right below the root.
 std::string folderText(const std::string& path);
-// The application's name in window titles and alerts: the bundle's file name with or without
-// its extension, or on the desktop-entry format the entry's name.
+// The application's name in window titles and alerts: the name it is called by where its file
+// name will not do (an entry's Name), else the file name with or without its extension.
 std::string applicationFileName(const std::string& bundlePath, bool withExtension);
+// The same for an application already described.
+std::string applicationFileName(const std::optional<platform::ApplicationDescription>& application,
+                                const std::string& bundlePath, bool withExtension);
 
 // Whether a found item may be offered ticked and moved: inside the granted roots, and neither
 // the home folder, a folder above it, nor (through a link) one of those.

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/DesktopAnswers.h"
 #include "app/LinkAddresses.h"
 #include "platform/UserNotifications.h"
 #include "platform/null/NullBackends.h"
@@ -74,7 +75,7 @@ TEST_F(LinksAndReviewTest, TheStorePageFollowsTheSystemLayout) {
     EXPECT_NE(store.find("/app/id"), std::string::npos);
     EXPECT_TRUE(store.ends_with("?mt=12"));
 
-    tp.platform->locations.kind = platform::SystemLayout::Kind::Freedesktop;
+    tp.platform->locations = platform::SystemLayout::freedesktop();
     EXPECT_TRUE(links::storePage().starts_with("appstream://")) << links::storePage();
     platform::MenuItem row("Rate on App Store", "rateOnAppStore:");
     ASSERT_TRUE(delegate.performAction(row));
@@ -95,8 +96,69 @@ TEST_F(LinksAndReviewTest, OnlyAddressesThatParseReachTheDesktop) {
         delegate.openURLString(address);
         EXPECT_EQ(tp.workspace.openedURLs.size(), opens ? 1u : 0u);
     }
+    tp.queue.runPending();
+    EXPECT_TRUE(tp.modal.alerts.empty()) << "opened addresses need no word";
+}
+
+TEST_F(LinksAndReviewTest, ALinkThatNothingOpensIsSaidSoOnceAfterTheClick) {
     tp.workspace.openURLSucceeds = false;
-    delegate.openURLString("https://www.drevalo.com/"); // a refusal is not reported
+    struct Case {
+        const char* action;
+        std::string address;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"visitDrevalo:", links::makerHomePage(), "The Page Could Not Be Opened"},
+        {"openTolvaneHelp:", links::helpCentreFaq(), "The Page Could Not Be Opened"},
+        {"openPrivacyPolicy:", links::privacyPolicy(), "The Page Could Not Be Opened"},
+        {"rateOnAppStore:", links::storePage(), "The Link Could Not Be Opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        tp.modal.alerts.clear();
+        platform::MenuItem row("", c.action);
+        ASSERT_TRUE(delegate.performAction(row));
+        EXPECT_TRUE(tp.modal.alerts.empty()) << "not inside the menu action";
+        tp.queue.runPending();
+        ASSERT_EQ(tp.modal.alerts.size(), 1u);
+        const auto& alert = tp.modal.alerts[0];
+        EXPECT_EQ(alert.messageText, c.title);
+        EXPECT_NE(alert.informativeText.find(c.address), std::string::npos)
+            << alert.informativeText;
+        EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
+    }
+    // An address that does not parse is still ignored without a word.
+    tp.modal.alerts.clear();
+    delegate.openURLString("www.drevalo.com");
+    tp.queue.runPending();
+    EXPECT_TRUE(tp.modal.alerts.empty());
+}
+
+TEST_F(LinksAndReviewTest, AFileThatNoFileManagerShowsIsSaidSo) {
+    const auto file = platform::Url::fileURLWithPath("/home/ann/.config/Paint Pro/settings.ini");
+    for (const bool shows : {true, false}) {
+        SCOPED_TRACE(shows ? "a file manager answers" : "none answers");
+        tp.modal.alerts.clear();
+        tp.workspace.revealedURLs.clear();
+        tp.workspace.revealSucceeds = shows;
+        desktop::revealFile(file);
+        tp.queue.runPending();
+        EXPECT_EQ(tp.workspace.revealedURLs, std::vector<std::vector<platform::Url>>{{file}});
+        if (shows) {
+            EXPECT_TRUE(tp.modal.alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(tp.modal.alerts.size(), 1u);
+        EXPECT_EQ(tp.modal.alerts[0].messageText, "The File Could Not Be Shown");
+        EXPECT_NE(tp.modal.alerts[0].informativeText.find(file.path()), std::string::npos);
+    }
+}
+
+TEST_F(LinksAndReviewTest, WithoutAPreviewerTheProgramShowsTheFileItself) {
+    int ownPreviews = 0;
+    desktop::previewFile("/home/ann/notes.txt", [&] { ++ownPreviews; });
+    tp.queue.runPending();
+    EXPECT_EQ(ownPreviews, 1);
     EXPECT_TRUE(tp.modal.alerts.empty());
 }
 

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ViewController.h"
+#include "app/Windows.h"
 #include "effects/DVFocusModeViewController.h"
 #include "effects/DVTintScreenViewController.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
@@ -35,9 +36,9 @@ protected:
             autostart(), "/opt/tolvane/bin/tolvane-launcher");
     }
     ~PanesTest() override {
-        for (PaneController* pane : std::initializer_list<PaneController*>{
-                 delegate.globalPreferences, delegate.focusModePreferences,
-                 delegate.tintScreenPreferences})
+        for (OpenWindow* pane : std::initializer_list<OpenWindow*>{delegate.globalPreferences,
+                                                                   delegate.focusModePreferences,
+                                                                   delegate.tintScreenPreferences})
             if (pane)
                 close(pane);
     }
@@ -49,9 +50,19 @@ protected:
     platform::UserDefaults& store() { return *tp.platform->defaults; }
 
     // Closes the pane's window as the user would and lets the window go.
-    static void close(PaneController* pane) {
-        pane->view()->close();
+    static void close(OpenWindow* pane) {
+        static_cast<PaneController*>(pane)->view()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The open panes as the views they are.
+    ViewController* preferences() const {
+        return static_cast<ViewController*>(delegate.globalPreferences);
+    }
+    DVFocusModeViewController* focusPane() const {
+        return static_cast<DVFocusModeViewController*>(delegate.focusModePreferences);
+    }
+    DVTintScreenViewController* tintPane() const {
+        return static_cast<DVTintScreenViewController*>(delegate.tintScreenPreferences);
     }
     void choose(const char* action) {
         platform::MenuItem row("Preferences", action);
@@ -68,7 +79,7 @@ TEST_F(PanesTest, PreferencesPaneShowsTheStoredWishInATitledFixedWindow) {
         if (stored)
             store().setBool(true, keys::LaunchAtLoginEnabled);
         choose("displayPreferences:");
-        ViewController* pane = delegate.globalPreferences;
+        ViewController* pane = preferences();
         ASSERT_NE(pane, nullptr);
         QWidget* window = pane->view();
         EXPECT_TRUE(window->isVisible());
@@ -87,7 +98,7 @@ TEST_F(PanesTest, PreferencesPaneShowsTheStoredWishInATitledFixedWindow) {
 
 TEST_F(PanesTest, PanelIsLightlyShadedBehindTheControls) {
     choose("displayPreferences:");
-    ViewController* pane = delegate.globalPreferences;
+    ViewController* pane = preferences();
     ASSERT_NE(pane, nullptr);
     const QImage shot = pane->view()->grab().toImage();
     const QColor background = shot.pixelColor(3, 3);
@@ -103,7 +114,7 @@ TEST_F(PanesTest, PanelIsLightlyShadedBehindTheControls) {
 
 TEST_F(PanesTest, SwitchStoresTheWishAndWritesOrRemovesTheAutostartEntry) {
     choose("displayPreferences:");
-    ViewController* pane = delegate.globalPreferences;
+    ViewController* pane = preferences();
     ASSERT_NE(pane, nullptr);
     DVSwitchButton* toggle = pane->launchAtLogin;
 
@@ -127,7 +138,7 @@ TEST_F(PanesTest, AFailingLoginItemServiceChangesNeitherTheWishNorTheSwitch) {
     // A file where the autostart folder belongs: the entry cannot be written.
     tp.dir.writeFile("config/autostart", "not a folder");
     choose("displayPreferences:");
-    DVSwitchButton* toggle = delegate.globalPreferences->launchAtLogin;
+    DVSwitchButton* toggle = preferences()->launchAtLogin;
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(29, 12));
     EXPECT_EQ(toggle->state(), 1);
     EXPECT_TRUE(store().boolForKey(keys::LaunchAtLoginEnabled));
@@ -140,7 +151,7 @@ TEST_F(PanesTest, ResetWarningsClearsTheFourKeysAndStaysDisabledForThisPane) {
     for (const char* key : suppressions)
         store().setBool(true, key);
     choose("displayPreferences:");
-    QPushButton* reset = delegate.globalPreferences->resetWarningButton;
+    QPushButton* reset = preferences()->resetWarningButton;
     QTest::mouseClick(reset, Qt::LeftButton);
     for (const char* key : suppressions) {
         EXPECT_FALSE(store().boolForKey(key)) << key;
@@ -150,16 +161,16 @@ TEST_F(PanesTest, ResetWarningsClearsTheFourKeysAndStaysDisabledForThisPane) {
 
     close(delegate.globalPreferences);
     choose("displayPreferences:");
-    EXPECT_TRUE(delegate.globalPreferences->resetWarningButton->isEnabled()) << "a new pane";
+    EXPECT_TRUE(preferences()->resetWarningButton->isEnabled()) << "a new pane";
 }
 
 TEST_F(PanesTest, EachPaneOpensOnceComesForwardAndIsNewAfterClosing) {
     auto field = [this](const std::string& action) -> PaneController* {
         if (action == "displayPreferences:")
-            return delegate.globalPreferences;
+            return preferences();
         if (action == "displayFocusModePreferences:")
-            return delegate.focusModePreferences;
-        return delegate.tintScreenPreferences;
+            return focusPane();
+        return tintPane();
     };
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"displayPreferences:", "Preferences"},
@@ -183,7 +194,7 @@ TEST_F(PanesTest, EachPaneOpensOnceComesForwardAndIsNewAfterClosing) {
         ASSERT_NE(field(action), nullptr);
         close(field(action));
     }
-    EXPECT_EQ(delegate.openStoryboardWindow("DVUnknownViewController", "Nothing"), nullptr);
+    EXPECT_EQ(Windows::installed().openPane("DVUnknownViewController", "Nothing", {}), nullptr);
 }
 
 TEST_F(PanesTest, TheMenusOwnRowsOpenTheirPanesAndLinks) {
@@ -265,11 +276,9 @@ TEST_F(PanesTest, ColourWellIsSeededFromTheChoiceWithoutChangingIt) {
         DVFocusMode::shared().selectedDimColor = c.choice;
         DVFocusMode::shared().selectedCustomDimColor = rgb(1, 2, 3);
         choose(c.tint ? "displayTintScreenPreferences:" : "displayFocusModePreferences:");
-        PaneController* pane = c.tint ? static_cast<PaneController*>(delegate.tintScreenPreferences)
-                                      : delegate.focusModePreferences;
+        PaneController* pane = c.tint ? static_cast<PaneController*>(tintPane()) : focusPane();
         ASSERT_NE(pane, nullptr);
-        DVColorWell* well = c.tint ? delegate.tintScreenPreferences->customColorWell
-                                   : delegate.focusModePreferences->customColorWell;
+        DVColorWell* well = c.tint ? tintPane()->customColorWell : focusPane()->customColorWell;
         expectColorNear(well->color(), c.expected);
         EXPECT_EQ(well->color().alpha, 1.0);
         close(pane);
@@ -290,7 +299,7 @@ TEST_F(PanesTest, PickingATintRecoloursTheOverlayAtOnceAndChecksCustomColor) {
     const double intensityAlpha = overlay.backgroundColor.alpha;
 
     choose("displayTintScreenPreferences:");
-    DVColorWell* well = delegate.tintScreenPreferences->customColorWell;
+    DVColorWell* well = tintPane()->customColorWell;
     for (const QColor& picked : {QColor(10, 200, 30), QColor(120, 20, 240)}) {
         SCOPED_TRACE(picked.name().toStdString());
         pick(*well, picked);
@@ -312,7 +321,7 @@ TEST_F(PanesTest, PickingATintRecoloursTheOverlayAtOnceAndChecksCustomColor) {
 
 TEST_F(PanesTest, AFocusColourPickedWhileOffIsOnlyStoredAndUsedWhenSwitchedOn) {
     choose("displayFocusModePreferences:");
-    pick(*delegate.focusModePreferences->customColorWell, QColor(200, 40, 90));
+    pick(*focusPane()->customColorWell, QColor(200, 40, 90));
     EXPECT_TRUE(tp.windows.windows.empty()) << "nothing is shown while focus mode is off";
     EXPECT_EQ(store().stringForKey(keys::SelectedDimColor), "Custom Color");
     close(delegate.focusModePreferences);

@@ -1,10 +1,13 @@
 #include "app/AppDelegate.h"
+#include "app/OpenWindows.h"
 #include "settings/PreferenceKeys.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -135,40 +138,41 @@ TEST(Startup, LauncherLookupMatchesTheExactIdentifierInOrder) {
     EXPECT_EQ(found[1].processIdentifier, 5);
 }
 
-TEST(Startup, AccessoryPolicyReturnsOnlyWhenNoPaneIsOpen) {
-    int pane = 0; // stands for an open pane's controller; only its presence is read
+TEST(Startup, TheProgramIsAnAccessoryAgainOnlyWhenItsLastWindowCloses) {
+    // Windows open in order and close in the order given; after each close the policy is read.
     struct Case {
         const char* name;
-        bool preferences, focus, tint;
-        bool backToAccessory;
+        int open;
+        std::vector<int> closeOrder;
+        std::vector<ActivationPolicy> afterEachClose;
     };
     const Case cases[] = {
-        {"no pane", false, false, false, true},
-        {"preferences open", true, false, false, false},
-        {"focus colours open", false, true, false, false},
-        {"tint colours open", false, false, true, false},
-        {"two open", true, false, true, false},
+        {"one window", 1, {0}, {ActivationPolicy::Accessory}},
+        {"two, first closes first",
+         2,
+         {0, 1},
+         {ActivationPolicy::Regular, ActivationPolicy::Accessory}},
+        {"two, last closes first",
+         2,
+         {1, 0},
+         {ActivationPolicy::Regular, ActivationPolicy::Accessory}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto t = testing_support::makeTestPlatform();
-        AppDelegate delegate;
-        t.app.setActivationPolicy(ActivationPolicy::Regular);
-        t.app.policyChanges.clear();
-        if (c.preferences)
-            delegate.globalPreferences = reinterpret_cast<ViewController*>(&pane);
-        if (c.focus)
-            delegate.focusModePreferences = reinterpret_cast<DVFocusModeViewController*>(&pane);
-        if (c.tint)
-            delegate.tintScreenPreferences = reinterpret_cast<DVTintScreenViewController*>(&pane);
-
-        delegate.restoreAccessoryPolicy();
-        EXPECT_EQ(t.app.policy,
-                  c.backToAccessory ? ActivationPolicy::Accessory : ActivationPolicy::Regular);
-        EXPECT_EQ(t.app.activationCount, c.backToAccessory ? 1 : 0);
-        delegate.globalPreferences = nullptr;
-        delegate.focusModePreferences = nullptr;
-        delegate.tintScreenPreferences = nullptr;
+        std::vector<std::optional<OpenWindows::Membership>> windows(c.open);
+        for (auto& window : windows) {
+            window.emplace();
+            EXPECT_EQ(t.app.policy, ActivationPolicy::Regular);
+        }
+        EXPECT_EQ(t.app.activationCount, c.open) << "every window comes to the front";
+        EXPECT_EQ(OpenWindows::shared().count(), static_cast<std::size_t>(c.open));
+        for (std::size_t i = 0; i < c.closeOrder.size(); ++i) {
+            windows[c.closeOrder[i]].reset();
+            EXPECT_EQ(t.app.policy, c.afterEachClose[i]) << "after close " << i;
+        }
+        EXPECT_EQ(t.app.activationCount, c.open + 1) << "the last close activates once more";
+        EXPECT_EQ(t.app.policyChanges.size(), 2u) << "none to some, and back";
     }
 }
 

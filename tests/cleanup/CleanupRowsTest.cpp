@@ -1,7 +1,7 @@
 #include "cleanup/CleanupFixture.h"
 #include "cleanup/DVCleanupRunner.h"
 #include "cleanup/DVDiskAccess.h"
-#include "platform/CleanupTargets.h"
+#include "layout/CleanupTargets.h"
 
 #include <gtest/gtest.h>
 

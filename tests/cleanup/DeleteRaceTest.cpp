@@ -1,7 +1,7 @@
+#include "base/OpenFolder.h"
 #include "cleanup/DVDiskUtility.h"
 #include "support/FileTestHelpers.h"
 #include "support/TestPlatform.h"
-#include "platform/OpenFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clipboard/DVClipboard.h"
-#include "platform/PropertyList.h"
+#include "formats/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "platform/qt/QtPasteboard.h"
 #include "settings/PreferenceKeys.h"

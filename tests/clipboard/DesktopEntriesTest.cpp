@@ -1,6 +1,7 @@
 #include "ClipboardFixture.h"
 #include "app/AppDelegate.h"
-#include "platform/SystemLayout.h"
+#include "layout/SystemLayout.h"
+#include "support/FreedesktopRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,10 @@ struct DesktopFixture : ClipboardFixture {
     std::string editor, calculator, hidden, zedSystem, zedUser, foo;
 
     static std::string entry(const std::string& keys) {
-        return "[Desktop Entry]\nType=Application\n" + keys;
+        return testing_support::desktopEntryText(keys);
     }
     DesktopFixture() {
-        t.platform->locations = platform::SystemLayout::freedesktop({});
-        t.platform->locations.systemRoot = t.systemRoot;
+        t.platform->locations = testing_support::freedesktopLayout(t.dir.path());
         editor = t.dir.writeFile("system/usr/share/applications/org.gnome.TextEditor.desktop",
                                  entry("Name=Text Editor\nExec=/usr/bin/gnome-text-editor\n"));
         t.dir.writeFile("system/usr/share/applications/xterm.desktop",

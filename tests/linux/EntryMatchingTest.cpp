@@ -1,10 +1,9 @@
 #include "LinuxTestSupport.h"
 
 #include "platform/Platform.h"
-#include "platform/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/ProcessTable.h"
-#include "platform/testing/FixedUserDatabase.h"
+#include "support/FreedesktopRoot.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,16 +70,11 @@ TEST_F(EntryMatchingTest, RunningProgramsAreMatchedToTheEntriesThatStartThem) {
     testing_support::TempDir dir;
     const std::string root = fs::canonical(dir.path()).string();
     const std::string home = root + "/home";
-    auto installed = std::make_shared<platform::Platform>();
-    installed->locations = platform::SystemLayout::freedesktop({{"PATH", home + "/.local/bin"}});
-    installed->locations.systemRoot = root + "/system";
-    installed->userDatabase = std::make_shared<platform::testing::FixedUserDatabase>(home);
-    platform::Platform::install(installed);
+    testing_support::installFreedesktopRoot(root, {{"PATH", home + "/.local/bin"}});
 
     std::vector<linux_tests::ChildProcess> children;
     for (const Case& c : cases()) {
-        dir.writeFile(c.entryFile,
-                      "[Desktop Entry]\nType=Application\n" + withHome(c.entryText, home));
+        testing_support::writeDesktopEntry(dir, c.entryFile, withHome(c.entryText, home));
         const std::string program = root + "/" + c.executable;
         fs::create_directories(fs::path(program).parent_path());
         fs::copy_file("/bin/sleep", program);
@@ -122,11 +116,7 @@ TEST_F(EntryMatchingTest, AnEntryAddedWhileRunningIsSeenAtTheNextQuery) {
     testing_support::TempDir dir;
     const std::string root = fs::canonical(dir.path()).string();
     const std::string home = root + "/home";
-    auto installed = std::make_shared<platform::Platform>();
-    installed->locations = platform::SystemLayout::freedesktop({});
-    installed->locations.systemRoot = root + "/system";
-    installed->userDatabase = std::make_shared<platform::testing::FixedUserDatabase>(home);
-    platform::Platform::install(installed);
+    testing_support::installFreedesktopRoot(root);
     dir.makeDir("home/.local/share/applications");
 
     const std::string program = root + "/home/Applications/Tool.AppImage";
@@ -138,9 +128,9 @@ TEST_F(EntryMatchingTest, AnEntryAddedWhileRunningIsSeenAtTheNextQuery) {
 
     LinuxWorkspace workspace;
     EXPECT_FALSE(workspace.runningApplicationWithProcessIdentifier(child.pid())->bundleURL);
-    const std::string entry =
-        dir.writeFile("home/.local/share/applications/org.example.Tool.desktop",
-                      "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + program + "\n");
+    const std::string entry = testing_support::writeDesktopEntry(
+        dir, "home/.local/share/applications/org.example.Tool.desktop",
+        "Name=Tool\nExec=" + program + "\n");
     const auto app = workspace.runningApplicationWithProcessIdentifier(child.pid());
     ASSERT_TRUE(app && app->bundleURL);
     EXPECT_EQ(app->bundleURL->path(), entry);
@@ -150,12 +140,7 @@ TEST_F(EntryMatchingTest, AnEntryAddedWhileRunningIsSeenAtTheNextQuery) {
 TEST_F(EntryMatchingTest, ApplicationsAreFoundByTheirDesktopFileId) {
     testing_support::TempDir dir;
     const std::string root = fs::canonical(dir.path()).string();
-    auto installed = std::make_shared<platform::Platform>();
-    installed->locations = platform::SystemLayout::freedesktop({});
-    installed->locations.systemRoot = root + "/system";
-    installed->userDatabase =
-        std::make_shared<platform::testing::FixedUserDatabase>(root + "/home");
-    platform::Platform::install(installed);
+    testing_support::installFreedesktopRoot(root);
     const std::string user =
         dir.writeFile("home/.local/share/applications/org.example.Paint.desktop", "");
     const std::string shadowed =

@@ -1,5 +1,7 @@
 #include "LinuxTestSupport.h"
 
+#include "support/ParentDeath.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,7 +14,6 @@
 #include <memory>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -57,9 +58,7 @@ pid_t forkExec(const ExecImage& image, int stdoutFd) {
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(126);
+    testing_support::endWithParent(parent);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
@@ -106,11 +105,6 @@ private:
 } // namespace
 
 const std::string& PrivateBus::address() {
-    if (std::getenv("TOLVANE_LINUX_HELPER")) {
-        static const std::string inherited =
-            std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
-        return inherited;
-    }
     static Daemon daemon;
     return daemon.address();
 }
@@ -144,17 +138,14 @@ int ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
     return -1;
 }
 
-std::string selfExecutable() {
-    return executableOf(getpid());
+std::string helperProgram() {
+    return TOLVANE_LINUX_HELPER_PROGRAM;
 }
 
 ChildProcess startHelper(const std::string& mode, std::map<std::string, std::string> environment,
                          const std::string& program) {
-    environment["TOLVANE_LINUX_HELPER"] = mode;
     environment["QT_QPA_PLATFORM"] = "offscreen";
-    return ChildProcess(
-        program, {"--gtest_also_run_disabled_tests", "--gtest_filter=LinuxHelper.DISABLED_Run"},
-        environment);
+    return ChildProcess(program, {mode}, environment);
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

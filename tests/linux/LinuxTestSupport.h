@@ -17,7 +17,7 @@ namespace linux_tests {
 
 // A dbus-daemon of this test program's own, shared by every test in it and ended at exit.
 // Starting it points DBUS_SESSION_BUS_ADDRESS at it, so it must happen before the first use of
-// the session bus. A helper child uses its parent's bus instead.
+// the session bus. A helper child uses its parent's bus.
 class PrivateBus {
 public:
     static const std::string& address();
@@ -41,16 +41,16 @@ private:
     pid_t pid_ = -1;
 };
 
-std::string selfExecutable();
+// The Linux helper program (tests/helpers/LinuxHelper.cpp, where its modes are).
+std::string helperProgram();
 
-// This test program (or a copy of it) re-run as a helper: the mode goes in
-// TOLVANE_LINUX_HELPER, further settings in the extra environment. Modes are in
-// HelperProcess.cpp.
+// The helper program (or a copy of it) in one of its modes, further settings in the extra
+// environment.
 ChildProcess startHelper(const std::string& mode, std::map<std::string, std::string> environment,
                          const std::string& program);
 inline ChildProcess startHelper(const std::string& mode,
                                 std::map<std::string, std::string> environment = {}) {
-    return startHelper(mode, std::move(environment), selfExecutable());
+    return startHelper(mode, std::move(environment), helperProgram());
 }
 
 // Polls with the event loop running until the condition holds or the deadline passes.

@@ -122,9 +122,9 @@ const std::vector<Case>& cases() {
 void placeExecutable(const std::string& path) {
     fs::create_directories(fs::path(path).parent_path());
     std::error_code error;
-    fs::create_hard_link(linux_tests::selfExecutable(), path, error);
+    fs::create_hard_link(linux_tests::helperProgram(), path, error);
     if (error)
-        fs::copy_file(linux_tests::selfExecutable(), path);
+        fs::copy_file(linux_tests::helperProgram(), path);
 }
 
 std::vector<std::string> split(const std::string& names) {

@@ -1,13 +1,13 @@
-#include "platform/DirectoryListing.h"
+#include "base/DirectoryListing.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::DirectoryEntry;

@@ -1,4 +1,4 @@
-#include "platform/PropertyList.h"
+#include "formats/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "support/HostilePlists.h"
 #include "support/TempDir.h"

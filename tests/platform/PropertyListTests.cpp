@@ -1,4 +1,4 @@
-#include "platform/PropertyList.h"
+#include "formats/PropertyList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
+#include "base/Url.h"
 #include "platform/Platform.h"
-#include "platform/Url.h"
 #include "platform/UserDefaults.h"
 #include "platform/testing/ManualTimers.h"
 #include "platform/testing/RecordingPowerAssertions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>

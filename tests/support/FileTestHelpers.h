@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DirectoryListing.h"
-#include "platform/PropertyList.h"
-#include "platform/Url.h"
+#include "base/DirectoryListing.h"
+#include "base/Url.h"
+#include "formats/PropertyList.h"
 #include "support/TempDir.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "support/TestPlatform.h"
 
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/PathGrants.h"
 
@@ -19,8 +19,8 @@ std::shared_ptr<platform::Platform> buildPlatform(const TempDir& dir) {
     p->timers = std::make_shared<platform::testing::ManualTimers>();
     p->mainQueue = std::make_shared<platform::testing::ManualMainQueue>();
     p->clock = std::make_shared<platform::testing::FixedClock>();
-    p->screens = std::make_shared<FixedScreens>();
-    p->distributedNotifications = std::make_shared<RecordingNotifications>();
+    p->screens = std::make_shared<platform::testing::FixedScreens>();
+    p->distributedNotifications = std::make_shared<platform::testing::RecordingNotifications>();
     p->workspace = std::make_shared<platform::testing::ScriptedWorkspace>();
     p->userDatabase = std::make_shared<platform::testing::FixedUserDatabase>(dir.makeDir("home"));
     p->windowServer = std::make_shared<platform::testing::ScriptedWindowServer>();
@@ -28,7 +28,7 @@ std::shared_ptr<platform::Platform> buildPlatform(const TempDir& dir) {
     p->pointer = std::make_shared<platform::testing::ScriptedPointerMonitor>();
     p->powerAssertions = std::make_shared<platform::testing::RecordingPowerAssertions>();
     p->folderGrants = std::make_shared<platform::linuxbackend::PathGrants>();
-    p->mountedVolumes = std::make_shared<MountPoints>();
+    p->mountedVolumes = std::make_shared<platform::testing::MountPoints>();
     p->locations.applicationsFolder = dir.makeDir("Applications");
     p->locations.systemRoot = dir.makeDir("system");
     // Old instances may still read the old platform while they go.
@@ -57,9 +57,11 @@ TestPlatform::TestPlatform()
       windows(as<platform::testing::RecordingWindowFactory>(platform->windows)),
       pointer(as<platform::testing::ScriptedPointerMonitor>(platform->pointer)),
       power(as<platform::testing::RecordingPowerAssertions>(platform->powerAssertions)),
-      notifications(as<RecordingNotifications>(platform->distributedNotifications)),
-      screens(as<FixedScreens>(platform->screens)), grants(*platform->folderGrants),
-      volumes(as<MountPoints>(platform->mountedVolumes)) {}
+      notifications(
+          as<platform::testing::RecordingNotifications>(platform->distributedNotifications)),
+      screens(as<platform::testing::FixedScreens>(platform->screens)),
+      grants(*platform->folderGrants),
+      volumes(as<platform::testing::MountPoints>(platform->mountedVolumes)) {}
 
 TestPlatform::~TestPlatform() {
     platform::resetSharedInstancesForTesting();

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "platform/DistributedNotifications.h"
 #include "platform/FolderGrants.h"
 #include "platform/Platform.h"
-#include "platform/Screens.h"
 #include "platform/UserDefaults.h"
 #include "platform/testing/FixedClock.h"
+#include "platform/testing/FixedScreens.h"
 #include "platform/testing/FixedUserDatabase.h"
 #include "platform/testing/ManualTimers.h"
+#include "platform/testing/MountPoints.h"
 #include "platform/testing/RecordingApplication.h"
+#include "platform/testing/RecordingNotifications.h"
 #include "platform/testing/RecordingPowerAssertions.h"
 #include "platform/testing/RecordingWindow.h"
 #include "platform/testing/ScriptedModalUI.h"
@@ -25,45 +26,17 @@
 
 namespace testing_support {
 
-// Every distributed notification posted, in order.
-class RecordingNotifications : public platform::DistributedNotifications {
-public:
-    bool available = true;
-    std::vector<std::pair<std::string, std::string>> posted; // (name, object)
-
-    bool isAvailable() const override { return available; }
-    void postNotificationName(const std::string& name, const std::string& object) override {
-        posted.emplace_back(name, object);
-    }
-};
-
-// A main display of a fixed size (1280x800 unless changed); `present = false` plays no display.
-class FixedScreens : public platform::Screens {
-public:
-    platform::Size size{1280, 800};
-    bool present = true;
-
-    std::optional<platform::Rect> mainDisplayBounds() const override {
-        if (!present)
-            return std::nullopt;
-        return platform::Rect{{0, 0}, size};
-    }
-    std::optional<platform::Rect> mainScreenFrame() const override { return mainDisplayBounds(); }
-};
-
-// The mount points a test sets, in order.
-class MountPoints : public platform::MountedVolumes {
-public:
-    std::vector<std::string> points;
-    std::vector<std::string> mountPoints() const override { return points; }
-};
+// Scripted backends that tests name through this namespace.
+using platform::testing::FixedScreens;
+using platform::testing::MountPoints;
+using platform::testing::RecordingNotifications;
 
 // A whole platform for one test, installed on construction:
 // - the preferences store is a real UserDefaults on <dir>/config/com.drevalo.Tolvane.plist;
 // - alerts and panels, timers, the main queue, the clock, the application object, the tray,
-//   the workspace, the user database, the window server, the window factory, the pointer and
-//   the power assertions are the scripted ones of platform/testing, reachable through the
-//   references below;
+//   the workspace, the user database, the window server, the window factory, the pointer, the
+//   power assertions, the notifications, the screens and the mount points are the scripted ones
+//   of platform/testing, reachable through the references below;
 // - the screen is 1280x800; the applications folder is <dir>/Applications and the system root
 //   <dir>/system (both created, empty); the user's home is <dir>/home (created).
 // Every process-wide instance (settings, catalogue, dialog, ...) is reset first, so shared()
@@ -101,10 +74,10 @@ struct TestPlatform {
     platform::testing::RecordingWindowFactory& windows;
     platform::testing::ScriptedPointerMonitor& pointer;
     platform::testing::RecordingPowerAssertions& power;
-    RecordingNotifications& notifications;
-    FixedScreens& screens;
+    platform::testing::RecordingNotifications& notifications;
+    platform::testing::FixedScreens& screens;
     platform::FolderGrants& grants;
-    MountPoints& volumes;
+    platform::testing::MountPoints& volumes;
     // The folders above, as absolute paths.
     const std::string home = dir / "home";
     const std::string applications = dir / "Applications";

@@ -1,5 +1,4 @@
-#include "platform/PropertyListXml.h"
-#include "platform/qt/QtPropertyListXml.h"
+#include "app/ViewWindows.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -14,8 +13,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    platform::plist::installXmlReader(&platform::qtbackend::decodeXmlPropertyList);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // Tests open the program's real windows, as main() does.
+    Windows::install(std::make_shared<ViewWindows>());
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 #include "uninstaller/DVRelatedFiles.h"
 #include "uninstaller/FreedesktopHome.h"
 

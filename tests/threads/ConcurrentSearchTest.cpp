@@ -1,5 +1,5 @@
+#include "base/SharedInstance.h"
 #include "cleanup/DVDiskUtility.h"
-#include "platform/SharedInstance.h"
 #include "support/FileTestHelpers.h"
 #include "support/TestPlatform.h"
 #include "uninstaller/DVRelatedFiles.h"

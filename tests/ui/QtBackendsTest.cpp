@@ -240,7 +240,9 @@ TEST(QtAlert, MessageBoxAnswersByTheOrderTheButtonsWereAdded) {
             EXPECT_EQ(box->text(), "Confirm <b>Cleanup</b>");
             EXPECT_EQ(box->textFormat(), Qt::PlainText);
             EXPECT_EQ(box->informativeText(), "It may take minutes.");
-            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon)
+                << "an ordinary alert shows the program's icon";
+            EXPECT_FALSE(box->iconPixmap().isNull());
             EXPECT_EQ(box->buttons().size(), qsizetype(c.buttons.size()));
             ASSERT_TRUE(box->defaultButton());
             EXPECT_EQ(box->defaultButton()->text().toStdString(), c.buttons[0]);

@@ -1,9 +1,9 @@
 #include "uninstaller/BundleInfo.h"
 #include "cleanup/DVDiskUtility.h"
+#include "formats/StringsFile.h"
 #include "support/FileTestHelpers.h"
 #include "support/TestPlatform.h"
 #include "uninstaller/DVApplications.h"
-#include "uninstaller/StringsFile.h"
 
 #include <gtest/gtest.h>
 

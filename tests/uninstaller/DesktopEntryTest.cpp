@@ -1,4 +1,4 @@
-#include "platform/DesktopEntry.h"
+#include "formats/DesktopEntry.h"
 
 #include <gtest/gtest.h>
 

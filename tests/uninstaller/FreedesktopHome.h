@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/SystemLayout.h"
+#include "layout/SystemLayout.h"
 #include "support/FileTestHelpers.h"
+#include "support/FreedesktopRoot.h"
 #include "support/TestPlatform.h"
 
 #include <filesystem>
@@ -27,8 +28,7 @@ struct FreedesktopHome {
 
     FreedesktopHome() : home(env.home) {
         env.platform->locations =
-            platform::SystemLayout::freedesktop({{"PATH", home + "/.local/bin"}});
-        env.platform->locations.systemRoot = env.systemRoot;
+            testing_support::freedesktopLayout(env.dir.path(), {{"PATH", home + "/.local/bin"}});
         applications = env.dir.makeDir("home/.local/share/applications");
 
         executable("home/Applications/Obsidian-1.5.3.AppImage");
@@ -76,8 +76,8 @@ struct FreedesktopHome {
     // An entry below ~/.local/share/applications with the given keys after the group header.
     std::string entry(const std::string& name, const std::string& keys,
                       const std::string& type = "Application") const {
-        return env.dir.writeFile("home/.local/share/applications/" + name,
-                                 "[Desktop Entry]\nType=" + type + "\n" + keys);
+        return testing_support::writeDesktopEntry(env.dir, "home/.local/share/applications/" + name,
+                                                  keys, type);
     }
 
     std::string executable(const std::string& relative) const {

@@ -1,5 +1,5 @@
 #include "cleanup/DVDiskUtility.h"
-#include "platform/ApplicationEntries.h"
+#include "layout/ApplicationEntries.h"
 #include "uninstaller/DVApplications.h"
 #include "uninstaller/DVRelatedFiles.h"
 #include "uninstaller/FreedesktopHome.h"
@@ -132,9 +132,9 @@ TEST(FreedesktopLayout, CatalogueOffersOnlyWhatTheUserInstalledInTheHome) {
     fixture.executable("home/Applications/Tool-2.0-x86_64.AppImage");
     fixture.executable("home/Applications/.Hidden.AppImage");
     fixture.executable("home/Applications/notes.txt");
-    fixture.env.dir.writeFile("system/usr/share/applications/org.gnome.Gedit.desktop",
-                              "[Desktop Entry]\nType=Application\nName=Text Editor\n"
-                              "Exec=/usr/bin/gedit %U\n");
+    testing_support::writeDesktopEntry(fixture.env.dir,
+                                       "system/usr/share/applications/org.gnome.Gedit.desktop",
+                                       "Name=Text Editor\nExec=/usr/bin/gedit %U\n");
     fixture.entry("system-foo.desktop", "Name=System Foo\nExec=/usr/bin/foo\n");
     fixture.entry("org.example.Flat.desktop",
                   "Name=Flat\nExec=/usr/bin/flatpak run --command=flat org.example.Flat\n"
@@ -305,7 +305,7 @@ TEST(FreedesktopLayout, BrowserPresenceByEntryInEitherFolder) {
         SCOPED_TRACE(c.label);
         FreedesktopHome fixture;
         if (!c.entryPath.empty())
-            fixture.env.dir.writeFile(c.entryPath, "[Desktop Entry]\nType=Application\nName=B\n");
+            testing_support::writeDesktopEntry(fixture.env.dir, c.entryPath, "Name=B\n");
         const auto& layout = fixture.env.platform->locations;
         EXPECT_EQ(
             platform::isKnownApplicationInstalled(layout, "org.mozilla.firefox", fixture.home),
@@ -380,6 +380,65 @@ TEST(FreedesktopLayout, TheLaunchedProgramIsAnItemOnlyInsideTheHome) {
         if (item) {
             ASSERT_GE(found.size(), 2u);
             EXPECT_EQ(found[1], *item);
+        }
+    }
+}
+
+// Any program can write a desktop entry: what its Exec names must never make one of the user's
+// own files an item to remove. Only the entry's own program, installed as a program, is one.
+TEST(FreedesktopLayout, AnEntryNeverOffersAFileItDoesNotItselfInstallAsItsProgram) {
+    struct Case {
+        std::string label;
+        std::string exec;                // "@" stands for the home folder
+        std::optional<std::string> item; // below the home
+    };
+    const std::vector<Case> cases = {
+        {"a key named directly", "@/.ssh/id_ed25519", std::nullopt},
+        {"a document named directly", "@/Documents/report.odt %U", std::nullopt},
+        {"a key through env", "env @/.ssh/id_ed25519", std::nullopt},
+        {"a key through env with settings", "env A=1 @/.ssh/id_ed25519", std::nullopt},
+        {"a program through env with options", "env -S @/.local/bin/viewer", std::nullopt},
+        {"a key through sh -c", "sh -c \"cat @/.ssh/id_ed25519\"", std::nullopt},
+        {"a key through a home shell", "@/.local/bin/viewer -c @/.ssh/id_ed25519",
+         ".local/bin/viewer"},
+        {"a script through an interpreter", "python3 @/.local/bin/tool.py", std::nullopt},
+        {"a document as an argument", "/usr/bin/xdg-open @/Documents/report.odt", std::nullopt},
+        {"a not executable file in ~/.local/bin", "@/.local/bin/tool.py", std::nullopt},
+        {"an executable in a folder of documents", "@/Documents/run.sh", std::nullopt},
+        {"an executable below ~/.local/bin", "@/.local/bin/deep/run", std::nullopt},
+        {"a link in ~/.local/bin to a key", "@/.local/bin/key", std::nullopt},
+        {"a program through env with settings", "env A=1 B=2 @/.local/bin/viewer",
+         ".local/bin/viewer"},
+        {"an AppImage elsewhere in the home", "@/Downloads/Tool.AppImage",
+         "Downloads/Tool.AppImage"},
+    };
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const std::string& H = fixture.home;
+    const std::string key = fixture.env.dir.writeFile("home/.ssh/id_ed25519", "secret");
+    fixture.env.dir.writeFile("home/Documents/report.odt", "report");
+    fixture.env.dir.writeFile("home/.local/bin/tool.py", "print(1)");
+    fixture.executable("home/.local/bin/viewer");
+    fixture.executable("home/Documents/run.sh");
+    fixture.executable("home/.local/bin/deep/run");
+    fixture.executable("home/Downloads/Tool.AppImage");
+    fixture.env.dir.makeSymlink("home/.local/bin/key", key);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string exec = c.exec;
+        for (auto at = exec.find('@'); at != std::string::npos; at = exec.find('@', at))
+            exec.replace(at, 1, H);
+        const std::string entry = fixture.entry("case.desktop", "Name=Case\nExec=" + exec + "\n");
+        const auto item = launchedProgramItem(entry, H);
+        ASSERT_EQ(item.has_value(), c.item.has_value()) << (item ? item->path() : "");
+        if (item) {
+            EXPECT_EQ(item->path(), H + "/" + *c.item);
+        }
+        for (const auto& url : findRelatedFiles(entry)) {
+            for (const std::string& mine :
+                 {key, H + "/Documents/report.odt", H + "/.local/bin/tool.py"}) {
+                EXPECT_NE(url.path(), mine);
+            }
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "platform/SharedInstance.h"
+#include "base/SharedInstance.h"
 #include "settings/PreferenceKeys.h"
 #include "support/FileTestHelpers.h"
 #include "support/TestPlatform.h"

@@ -1,4 +1,4 @@
-#include "platform/SystemLayout.h"
+#include "layout/SystemLayout.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

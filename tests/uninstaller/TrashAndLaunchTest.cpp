@@ -1,8 +1,10 @@
 #include "uninstaller/UninstallerFixture.h"
 
-#include "platform/DesktopEntry.h"
-#include "platform/ExecLine.h"
-#include "platform/SystemLayout.h"
+#include "support/FreedesktopRoot.h"
+
+#include "formats/DesktopEntry.h"
+#include "formats/ExecLine.h"
+#include "layout/SystemLayout.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "uninstaller/DVApplications.h"
 
@@ -134,10 +136,9 @@ TEST(LaunchArguments, ExecFieldCodesExpandAsTheEntryFormatSays) {
 TEST(LaunchApplication, StartsTheEntrysCommandDetached) {
     testing_support::TestPlatform env;
     const std::string out = env.dir / "home/started";
-    const std::string entry = env.dir.writeFile(
-        "home/.local/share/applications/org.example.Paint.desktop",
-        "[Desktop Entry]\nType=Application\nName=Painted\nExec=/bin/sh -c \"echo %c > " + out +
-            "\" %U\n");
+    const std::string entry = testing_support::writeDesktopEntry(
+        env.dir, "home/.local/share/applications/org.example.Paint.desktop",
+        "Name=Painted\nExec=/bin/sh -c \"echo %c > " + out + "\" %U\n");
     platform::linuxbackend::LinuxWorkspace workspace;
     EXPECT_TRUE(workspace.launchApplication(entry));
     EXPECT_TRUE(QTest::qWaitFor([&] { return contentsOf(out) == "Painted\n"; }, 20000));
@@ -151,15 +152,14 @@ TEST(FreedesktopUninstall, AnEntryAndItsFilesGoToTheTrash) {
     UninstallerFixture f(false);
     const std::string home = f.env.home;
     auto& layout = f.env.platform->locations;
-    layout = platform::SystemLayout::freedesktop({{"PATH", home + "/.local/bin"}});
-    layout.systemRoot = f.env.systemRoot;
+    layout = testing_support::freedesktopLayout(f.env.dir.path(), {{"PATH", home + "/.local/bin"}});
     layout.applicationsFolder = f.env.dir.makeDir("home/.local/share/applications");
     f.env.dir.makeDir("system/var");
     const std::string program = f.env.dir.writeFile("home/.local/opt/Paint/paint", "#!/bin/sh\n");
     ::chmod(program.c_str(), 0755);
-    const std::string entry = f.env.dir.writeFile(
-        "home/.local/share/applications/org.example.Paint.desktop",
-        "[Desktop Entry]\nType=Application\nName=Paint\nExec=" + program + " %U\n");
+    const std::string entry = testing_support::writeDesktopEntry(
+        f.env.dir, "home/.local/share/applications/org.example.Paint.desktop",
+        "Name=Paint\nExec=" + program + " %U\n");
     const std::string config = f.env.dir.writeFile("home/.config/Paint/settings.json", "{}");
     const std::string cache = f.env.dir.writeFile("home/.cache/Paint/data", "x");
     DVApplications::shared().reloadApplications();

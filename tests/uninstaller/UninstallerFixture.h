@@ -12,12 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <cstdlib>
@@ -124,17 +123,43 @@ struct UninstallerFixture {
     std::string trashInfo() const { return env.home + "/.local/share/Trash/info"; }
 };
 
-// The label text or tick state of a cell, as the user sees it.
-inline std::string cellText(DVUninstallerViewController* c, int row, const char* identifier) {
-    auto* label = qobject_cast<QLabel*>(c->cellControl(row, identifier));
-    // The folder column may shorten its text to fit; its whole text is kept with it.
-    if (label && label->property("folderText").isValid())
-        return label->property("folderText").toString().toStdString();
-    return label ? label->text().toStdString() : std::string("<no label>");
+// One cell of a window's table as a person meets it: what it shows, whether it is enabled, and
+// a click on it with the mouse (through the view and its delegate, as a real click goes).
+class TableCell {
+public:
+    TableCell(DVUninstallerViewController* c, const QModelIndex& index) : c_(c), index_(index) {}
+    bool isEnabled() const { return (index_.flags() & Qt::ItemIsEnabled) != 0; }
+    bool isChecked() const {
+        return index_.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    }
+    QIcon icon() const { return index_.data(Qt::DecorationRole).value<QIcon>(); }
+    std::string text() const { return index_.data(Qt::DisplayRole).toString().toStdString(); }
+    void click() const {
+        c_->tableView->scrollTo(index_);
+        QTest::mouseClick(c_->tableView->viewport(), Qt::LeftButton, {},
+                          c_->tableView->visualRect(index_).center());
+    }
+
+private:
+    DVUninstallerViewController* c_;
+    QPersistentModelIndex index_;
+};
+
+// The cell of the record's item at row in the column so identified; null when there is none.
+inline std::unique_ptr<TableCell> cell(DVUninstallerViewController* c, int row,
+                                       const char* identifier) {
+    const QModelIndex index = c->cellIndex(row, identifier);
+    return index.isValid() ? std::make_unique<TableCell>(c, index) : nullptr;
 }
 
-inline QCheckBox* tickBox(DVUninstallerViewController* c, int row) {
-    return qobject_cast<QCheckBox*>(c->cellControl(row, "CheckboxID"));
+// The text of a cell, as the user sees it (a long folder is shortened only when drawn).
+inline std::string cellText(DVUninstallerViewController* c, int row, const char* identifier) {
+    auto found = cell(c, row, identifier);
+    return found ? found->text() : std::string("<no cell>");
+}
+
+inline std::unique_ptr<TableCell> tickBox(DVUninstallerViewController* c, int row) {
+    return cell(c, row, "CheckboxID");
 }
 
 // The row showing the item at this path, or -1.

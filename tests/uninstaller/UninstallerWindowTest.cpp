@@ -52,12 +52,13 @@ TEST(UninstallerWindow, ReviewListsEveryFoundItemInSevenColumns) {
 
     EXPECT_EQ(c->windowTitle().toStdString(), "Uninstall PaintPro.app");
     EXPECT_EQ(c->minimumSize(), c->maximumSize()); // not resizable
-    ASSERT_EQ(c->tableView->columnCount(), 7);
+    ASSERT_EQ(c->tableView->model()->columnCount(), 7);
     const std::vector<std::string> identifiers = {"CheckboxID", "IconID",   "NameID",     "PathID",
                                                   "SizeID",     "RevealID", "QuickLookID"};
     for (int column = 0; column < 7; ++column)
-        EXPECT_EQ(c->tableView->horizontalHeaderItem(column)->data(Qt::UserRole).toString(),
-                  QString::fromStdString(identifiers[static_cast<std::size_t>(column)]));
+        EXPECT_EQ(
+            c->tableView->model()->headerData(column, Qt::Horizontal, Qt::UserRole).toString(),
+            QString::fromStdString(identifiers[static_cast<std::size_t>(column)]));
 
     struct Expected {
         std::string path, name;
@@ -85,11 +86,10 @@ TEST(UninstallerWindow, ReviewListsEveryFoundItemInSevenColumns) {
         EXPECT_TRUE(tickBox(c, row)->isChecked());
         for (const char* id :
              {"CheckboxID", "IconID", "NameID", "PathID", "SizeID", "RevealID", "QuickLookID"})
-            EXPECT_TRUE(c->cellControl(row, id)->isEnabled()) << id;
-        EXPECT_FALSE(qobject_cast<QLabel*>(c->cellControl(row, "IconID"))->pixmap().isNull());
+            EXPECT_TRUE(cell(c, row, id)->isEnabled()) << id;
+        EXPECT_FALSE(cell(c, row, "IconID")->icon().isNull());
         total += item.size;
     }
-    EXPECT_EQ(c->tableView->cellWidget(0, 0)->objectName().toStdString(), "CheckboxIDCellView");
     EXPECT_EQ(c->fileSelectedInfo->text().toStdString(),
               "4 files selected (" + formatByteCount(static_cast<std::int64_t>(total)) + ")");
     EXPECT_EQ(c->deleteDetailedInfo->text().toStdString(),
@@ -105,12 +105,10 @@ TEST(UninstallerWindow, ReviewListsEveryFoundItemInSevenColumns) {
     EXPECT_EQ(f.env.app.policy, platform::ActivationPolicy::Regular);
 
     // Reveal and preview act on the row's file.
-    qobject_cast<QToolButton*>(c->cellControl(rowOfPath(c, f.preferencesFile), "RevealID"))
-        ->click();
+    cell(c, rowOfPath(c, f.preferencesFile), "RevealID")->click();
     ASSERT_EQ(f.env.workspace.revealedURLs.size(), 1u);
     EXPECT_EQ(f.env.workspace.revealedURLs[0][0].path(), f.preferencesFile);
-    qobject_cast<QToolButton*>(c->cellControl(rowOfPath(c, f.supportFolder), "QuickLookID"))
-        ->click();
+    cell(c, rowOfPath(c, f.supportFolder), "QuickLookID")->click();
     EXPECT_EQ(c->previewPanelPreviewItemAtIndex(0)->path(), f.supportFolder);
     ASSERT_NE(c->previewWindow(), nullptr);
     auto* entries = c->previewWindow()->findChild<QWidget*>("previewEntries");
@@ -184,7 +182,7 @@ TEST(UninstallerWindow, DeleteMovesExactlyTheTickedItemsToTheTrash) {
         EXPECT_FALSE(tickBox(c, row)->isChecked());
         EXPECT_FALSE(tickBox(c, row)->isEnabled());
         const bool kept = row == rowOfPath(c, f.preferencesFile);
-        EXPECT_EQ(c->cellControl(row, "NameID")->isEnabled(), kept);
+        EXPECT_EQ(cell(c, row, "NameID")->isEnabled(), kept);
     }
     // The deleted bundle left the catalogue.
     const auto& catalogue = DVApplications::shared().applicationsSorted;
@@ -247,7 +245,7 @@ TEST(UninstallerWindow, OutcomeFollowsWhatIsLeftOnDisk) {
         else
             EXPECT_FALSE(exists(f.bundle));
         // The remaining item stays enabled; the record is stored.
-        EXPECT_TRUE(c->cellControl(rowOfPath(c, f.preferencesFile), "NameID")->isEnabled());
+        EXPECT_TRUE(cell(c, rowOfPath(c, f.preferencesFile), "NameID")->isEnabled());
         marks.clear();
         f.env.relaunch();
         ASSERT_EQ(DVUninstaller::shared().uninstalledApps.size(), 1u);
@@ -355,8 +353,8 @@ TEST(UninstallerWindow, HistoryWindowIsReadOnlyAndDisablesWhatIsGone) {
             EXPECT_FALSE(tickBox(h, row)->isEnabled());
             EXPECT_FALSE(tickBox(h, row)->isChecked());
             const bool left = test.keepOne && row == rowOfPath(h, f.preferencesFile);
-            EXPECT_EQ(h->cellControl(row, "SizeID")->isEnabled(), left);
-            EXPECT_EQ(h->cellControl(row, "RevealID")->isEnabled(), left);
+            EXPECT_EQ(cell(h, row, "SizeID")->isEnabled(), left);
+            EXPECT_EQ(cell(h, row, "RevealID")->isEnabled(), left);
         }
         EXPECT_EQ(UninstallerRegistries::shared().openHistoryWindows,
                   std::vector<DVUninstallerViewController*>{h});
@@ -436,17 +434,17 @@ TEST(UninstallerWindow, OwnPreviewFitsTheKindOfFile) {
     for (const Case test : {Case{0, "previewImage"}, Case{1, "previewText"},
                             Case{2, "previewEntries"}, Case{3, "previewFacts"}}) {
         SCOPED_TRACE(test.shown);
-        qobject_cast<QToolButton*>(h->cellControl(test.row, "QuickLookID"))->click();
+        cell(h, test.row, "QuickLookID")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_NE(h->previewWindow(), nullptr);
         EXPECT_NE(h->previewWindow()->findChild<QWidget*>(test.shown), nullptr);
     }
-    qobject_cast<QToolButton*>(h->cellControl(1, "QuickLookID"))->click();
+    cell(h, 1, "QuickLookID")->click();
     auto* shownText = h->previewWindow()->findChild<QPlainTextEdit*>("previewText");
     ASSERT_NE(shownText, nullptr);
     EXPECT_TRUE(shownText->toPlainText().startsWith("line 0\nline 1\n"));
     EXPECT_EQ(shownText->document()->blockCount(), 200);
-    qobject_cast<QToolButton*>(h->cellControl(2, "QuickLookID"))->click();
+    cell(h, 2, "QuickLookID")->click();
     auto* entries = h->previewWindow()->findChild<QListWidget*>("previewEntries");
     ASSERT_NE(entries, nullptr);
     EXPECT_EQ(entries->count(), 2);

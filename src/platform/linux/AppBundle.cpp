@@ -1,6 +1,6 @@
 #include "platform/linux/AppBundle.h"
 
-#include "platform/PropertyList.h"
+#include "formats/PropertyList.h"
 
 #include <sys/stat.h>
 

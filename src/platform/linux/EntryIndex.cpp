@@ -111,10 +111,17 @@ std::shared_ptr<const EntryIndex> EntryIndexCache::current(const SystemLayout& l
     const std::time_t now = std::time(nullptr);
     for (const auto& folder : folders) {
         struct stat st;
-        stamp += "\n" + folder;
+        stamp += '\n';
+        stamp += folder;
         if (!folder.empty() && ::stat(folder.c_str(), &st) == 0) {
-            stamp += ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-                     std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ino);
+            // Appended piece by piece: GCC 12 at -O3 sees a false overlap (-Wrestrict) in a
+            // chain of string additions here.
+            for (const auto number :
+                 {static_cast<long long>(st.st_mtim.tv_sec),
+                  static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ino)}) {
+                stamp += ':';
+                stamp += std::to_string(number);
+            }
             recent = recent || st.st_mtim.tv_sec + 2 >= now;
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ApplicationEntries.h"
-#include "platform/SystemLayout.h"
+#include "layout/ApplicationEntries.h"
+#include "layout/SystemLayout.h"
 
 #include <map>
 #include <memory>

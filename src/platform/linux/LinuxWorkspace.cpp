@@ -1,7 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
-#include "platform/DesktopEntry.h"
-#include "platform/ExecLine.h"
+#include "formats/DesktopEntry.h"
+#include "formats/ExecLine.h"
 #include "platform/Platform.h"
 #include "platform/UserDatabase.h"
 #include "platform/WindowServer.h"
@@ -17,6 +17,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 #include <QUrl>
@@ -219,6 +220,72 @@ void openParentFolders(const std::vector<Url>& urls) {
     }
 }
 
+// Hands the address to the desktop's opener and tells whether it took it. xdg-open runs the
+// handler in the foreground when it starts one, so an opener still running after a moment has
+// found its handler, and one that ended tells by its exit status. A small shell waits that
+// moment and leaves the opener to run on its own: quitting this program never takes a browser
+// down with it.
+void openWithDesktop(const QUrl& address, QObject* context, Workspace::Shown shown) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        shown(QDesktopServices::openUrl(address));
+        return;
+    }
+    const QString script = QStringLiteral(
+        "\"$0\" \"$1\" </dev/null >/dev/null 2>&1 & p=$!; i=0; while [ $i -lt 30 ]; do "
+        "kill -0 $p 2>/dev/null || { wait $p; exit $?; }; sleep 0.1; i=$((i + 1)); done; exit 0");
+    auto* process = new QProcess(context);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto told = std::make_shared<bool>(false);
+    auto tell = [shown = std::move(shown), told, process](bool ok) {
+        if (*told)
+            return;
+        *told = true;
+        process->deleteLater();
+        shown(ok);
+    };
+    QObject::connect(process, &QProcess::finished, context,
+                     [tell](int code, QProcess::ExitStatus status) {
+                         tell(status == QProcess::NormalExit && code == 0);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, context, [tell](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            tell(false);
+    });
+    process->start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), script, opener,
+                    QString::fromUtf8(address.toEncoded(QUrl::FullyEncoded))});
+}
+
+// Opens the folders that hold the files, each once; shown when any of them opened.
+void openParentFoldersThen(const std::vector<Url>& urls, QObject* context, Workspace::Shown shown) {
+    std::vector<std::string> folders;
+    for (const Url& url : urls) {
+        const std::string folder = parentFolder(url.path());
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    if (folders.empty()) {
+        shown(false);
+        return;
+    }
+    struct Tally {
+        std::size_t left;
+        bool any = false;
+        Workspace::Shown shown;
+    };
+    auto tally = std::make_shared<Tally>(Tally{folders.size(), false, std::move(shown)});
+    for (const std::string& folder : folders)
+        openWithDesktop(QUrl::fromLocalFile(QString::fromStdString(folder)), context,
+                        [tally](bool ok) {
+                            tally->any = tally->any || ok;
+                            if (--tally->left == 0)
+                                tally->shown(tally->any);
+                        });
+}
+
 } // namespace
 
 LinuxWorkspace::LinuxWorkspace(WorkspaceBuses buses)
@@ -373,6 +440,46 @@ void LinuxWorkspace::activateFileViewerSelectingURLs(const std::vector<Url>& url
     });
 }
 
+void LinuxWorkspace::openURLThen(const std::string& url, Shown shown) {
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!address.isValid() || address.scheme().isEmpty()) {
+        shown(false);
+        return;
+    }
+    openWithDesktop(address, context_.get(), std::move(shown));
+}
+
+void LinuxWorkspace::activateFileViewerSelectingURLsThen(const std::vector<Url>& urls,
+                                                         Shown shown) {
+    if (urls.empty()) {
+        shown(false);
+        return;
+    }
+    QObject* context = context_.get();
+    QDBusConnection bus = buses_.session ? buses_.session() : QDBusConnection("");
+    if (!bus.isConnected()) {
+        openParentFoldersThen(urls, context, std::move(shown));
+        return;
+    }
+    QStringList uris;
+    for (const Url& url : urls)
+        uris << QString::fromUtf8(
+            QUrl::fromLocalFile(QString::fromStdString(url.path())).toEncoded());
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                       "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << uris << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, urls, context, shown = std::move(shown)] {
+                         watcher->deleteLater();
+                         if (watcher->isError())
+                             openParentFoldersThen(urls, context, shown);
+                         else
+                             shown(true);
+                     });
+}
+
 bool LinuxWorkspace::launchApplication(const std::string& path) {
     if (path.empty() || path.front() != '/')
         return false;
@@ -413,6 +520,26 @@ bool LinuxWorkspace::showPreview(const std::string& path) {
          << false;
     bus.asyncCall(call);
     return true;
+}
+
+void LinuxWorkspace::showPreviewThen(const std::string& path, Shown shown) {
+    QDBusConnection bus = buses_.session ? buses_.session() : QDBusConnection("");
+    const QString previewer = QStringLiteral("org.gnome.NautilusPreviewer");
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(previewer).value()) {
+        shown(false);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(previewer, "/org/gnome/NautilusPreviewer",
+                                                       previewer, "ShowFile");
+    call << QString::fromUtf8(QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded()) << 0
+         << false;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), context_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
+                     [watcher, shown = std::move(shown)] {
+                         watcher->deleteLater();
+                         shown(!watcher->isError());
+                     });
 }
 
 std::optional<std::string> LinuxWorkspace::fullPathForApplication(const std::string& name) const {

@@ -78,12 +78,18 @@ public:
 
     bool openURL(const std::string& url) override;
     void activateFileViewerSelectingURLs(const std::vector<Url>& urls) override;
+    // Through xdg-open, whose exit status tells whether a handler took the address.
+    void openURLThen(const std::string& url, Shown shown) override;
+    // The file manager on the session bus; failing it, the folders that hold the files.
+    void activateFileViewerSelectingURLsThen(const std::vector<Url>& urls, Shown shown) override;
     // A desktop entry starts its Exec (field codes expanded) detached, in the entry's Path when
     // it names one; a program file starts as it is; anything else is opened with its handler.
     bool launchApplication(const std::string& path) override;
     // The previewer of the desktop on the session bus (org.gnome.NautilusPreviewer), when one
     // is there.
     bool showPreview(const std::string& path) override;
+    // The same previewer, shown only when it answered.
+    void showPreviewThen(const std::string& path, Shown shown) override;
     std::optional<std::string> fullPathForApplication(const std::string& name) const override;
 
     ObserverId addWillSleepObserver(std::function<void()> handler) override;

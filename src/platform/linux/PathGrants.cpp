@@ -1,7 +1,7 @@
 #include "platform/linux/PathGrants.h"
 
-#include "platform/PathText.h"
-#include "platform/PlainFile.h"
+#include "base/PathText.h"
+#include "base/PlainFile.h"
 
 #include <algorithm>
 #include <fcntl.h>

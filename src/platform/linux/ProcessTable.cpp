@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/PlainFile.h"
+#include "base/PlainFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,7 @@
 #include "platform/linux/SessionBus.h"
 
+#include "platform/linux/LinuxLogging.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -15,8 +17,10 @@ constexpr uint kExists = 3;
 
 bool claimSingleInstance(const std::string& busName) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        qCInfo(linuxBackend, "no session bus: a second start cannot be told apart");
         return true;
+    }
     QDBusMessage request = QDBusMessage::createMethodCall(
         "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName");
     request << QString::fromStdString(busName) << kDoNotQueue;

@@ -103,6 +103,9 @@ public:
     std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
     bool openURL(const std::string&) override { return false; }
     void activateFileViewerSelectingURLs(const std::vector<Url>&) override {}
+    void activateFileViewerSelectingURLsThen(const std::vector<Url>&, Shown shown) override {
+        shown(false);
+    }
     std::optional<std::string> fullPathForApplication(const std::string&) const override {
         return std::nullopt;
     }

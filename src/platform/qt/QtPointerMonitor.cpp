@@ -1,5 +1,7 @@
 #include "platform/qt/QtPointerMonitor.h"
 
+#include "platform/qt/QtLogging.h"
+
 #include "platform/qt/QtTurn.h"
 
 #include "platform/x11/XcbConnection.h"
@@ -164,8 +166,11 @@ bool QtPointerMonitor::hearsRawMotion() const {
 
 std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventMask,
                                                                  std::function<void()> handler) {
-    if (!isAvailable() || !(eventMask & PointerMovementMask) || !handler)
+    if (!isAvailable() || !(eventMask & PointerMovementMask) || !handler) {
+        qCInfo(qtBackend, "pointer monitor refused (platform %s)",
+               qPrintable(QGuiApplication::platformName()));
         return nullptr;
+    }
     State& state = *state_;
     if (!state.timer) {
         state.timer = std::make_unique<QTimer>();

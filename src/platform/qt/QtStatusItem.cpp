@@ -1,4 +1,5 @@
 #include "platform/qt/QtStatusItem.h"
+#include "platform/qt/QtTrayIcon.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -26,58 +27,6 @@ QString menuText(const std::string& title) {
     // A lone "&" would be taken for a mnemonic.
     return QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
-
-// An SVG drawn at whatever size the tray asks for; a template image is drawn in one colour
-// that stands out against the panel: light on dark palettes, dark on light ones.
-class SvgIconEngine : public QIconEngine {
-public:
-    SvgIconEngine(std::shared_ptr<QSvgRenderer> renderer, bool isTemplate)
-        : renderer_(std::move(renderer)), template_(isTemplate) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        QImage image(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            QSizeF drawn = renderer_->defaultSize().scaled(image.size(), Qt::KeepAspectRatio);
-            QRectF target(
-                QPointF((image.width() - drawn.width()) / 2, (image.height() - drawn.height()) / 2),
-                drawn);
-            renderer_->render(&p, target);
-            if (template_) {
-                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                p.fillRect(image.rect(), glyphColor(mode));
-            }
-        }
-        image.setDevicePixelRatio(ratio);
-        painter->drawImage(rect, image);
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return pixmap;
-    }
-
-    QIconEngine* clone() const override { return new SvgIconEngine(renderer_, template_); }
-
-private:
-    static QColor glyphColor(QIcon::Mode mode) {
-        const QPalette palette = QGuiApplication::palette();
-        const bool darkPanel = palette.color(QPalette::Window).lightness() < 128;
-        QColor color = darkPanel ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1e, 0x1e, 0x1e);
-        if (mode == QIcon::Disabled)
-            color.setAlphaF(0.45);
-        return color;
-    }
-
-    std::shared_ptr<QSvgRenderer> renderer_;
-    bool template_;
-};
 
 // Whether a StatusNotifierItem host will show our icon, asked the way Qt itself decides.
 bool desktopHasStatusNotifierHost() {
@@ -143,14 +92,13 @@ namespace {
 
 class QtStatusItemButton : public StatusItemButton {
 public:
-    explicit QtStatusItemButton(QSystemTrayIcon& tray) : tray_(tray) {}
+    explicit QtStatusItemButton(QSystemTrayIcon& tray) : tray_(tray), tint_(tray) {}
 
     void setImage(const std::string& resourceName, bool isTemplate) override {
-        auto renderer = std::make_shared<QSvgRenderer>(
-            QStringLiteral(":/") + QString::fromStdString(resourceName) + QStringLiteral(".svg"));
-        if (!renderer->isValid())
+        if (!tint_.setImage(QStringLiteral(":/") + QString::fromStdString(resourceName) +
+                                QStringLiteral(".svg"),
+                            isTemplate))
             return;
-        tray_.setIcon(QIcon(new SvgIconEngine(renderer, isTemplate)));
         tray_.show();
         hasImage_ = true;
     }
@@ -169,6 +117,7 @@ public:
 
 private:
     QSystemTrayIcon& tray_;
+    TrayIconTint tint_;
     std::function<void()> action_;
     unsigned mask_ = 4; // left-mouse-up until told otherwise
     bool hasImage_ = false;

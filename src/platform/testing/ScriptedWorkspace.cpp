@@ -40,6 +40,12 @@ void ScriptedWorkspace::activateFileViewerSelectingURLs(const std::vector<Url>& 
     revealedURLs.push_back(urls);
 }
 
+void ScriptedWorkspace::activateFileViewerSelectingURLsThen(const std::vector<Url>& urls,
+                                                            Shown shown) {
+    revealedURLs.push_back(urls);
+    shown(revealSucceeds);
+}
+
 std::optional<std::string>
 ScriptedWorkspace::fullPathForApplication(const std::string& name) const {
     if (auto it = applicationPaths.find(name); it != applicationPaths.end())

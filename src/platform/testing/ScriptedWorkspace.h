@@ -22,6 +22,8 @@ public:
     std::map<std::string, std::string> applicationPaths;
     // What openURL answers.
     bool openURLSucceeds = true;
+    // Whether a file manager shows revealed files.
+    bool revealSucceeds = true;
 
     std::vector<std::string> openedURLs;
     std::vector<std::vector<Url>> revealedURLs;
@@ -33,6 +35,7 @@ public:
 
     bool openURL(const std::string& url) override;
     void activateFileViewerSelectingURLs(const std::vector<Url>& urls) override;
+    void activateFileViewerSelectingURLsThen(const std::vector<Url>& urls, Shown shown) override;
     // A mapped name; else an existing absolute path; else "<name>" or "<name>.app" in the
     // installed platform's applications folder when it exists there.
     std::optional<std::string> fullPathForApplication(const std::string& name) const override;

@@ -158,13 +158,9 @@ struct TopLevels {
     std::vector<bool> gone;
 };
 
-// Rounds 1 and 2: the root's children, the client list and the main display; then the state
-// of every child, its geometry when looking at a point, and without a client list its WM_STATE
-// and children.
-std::optional<TopLevels> readTopLevels(XcbConnection& c, Reading reading,
-                                       std::optional<std::pair<int, int>> point,
-                                       StackFacts* facts) {
-    const xcb_atom_t wmState = c.atom("WM_STATE");
+// Round 1: the root's children, the client list and the main display, and the pixel looked at
+// in X coordinates.
+std::optional<TopLevels> readRoot(XcbConnection& c, std::optional<std::pair<int, int>> point) {
     auto treeCookie = c.send(xcb_query_tree(c.get(), c.root()));
     auto clientsCookie =
         getProperty(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
@@ -184,70 +180,94 @@ std::optional<TopLevels> readTopLevels(XcbConnection& c, Reading reading,
     if (point)
         t.pixel = std::pair{t.mainDisplay.x + point->first,
                             t.mainDisplay.y + t.mainDisplay.height - 1 - point->second};
+    return t;
+}
+
+// What round 2 asks of one child of the root.
+struct TopQuery {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_get_property_cookie_t wmState;
+    xcb_query_tree_cookie_t tree;
+};
+
+// The answers of round 2 for one child of the root, and its entry unless it is not shown (or
+// not under the pixel looked at).
+void takeTopLevel(XcbConnection& c, TopLevels& t, xcb_window_t window, const TopQuery& query,
+                  bool geometryNow, StackFacts* facts) {
+    const xcb_atom_t wmState = c.atom("WM_STATE");
+    auto attributes = c.wait<xcb_get_window_attributes_reply>(query.attributes);
+    Reply<xcb_get_geometry_reply_t> geometry;
+    if (geometryNow)
+        geometry = c.wait<xcb_get_geometry_reply>(query.geometry);
+    Reply<xcb_get_property_reply_t> state;
+    Reply<xcb_query_tree_reply_t> subtree;
+    if (!t.haveClientList) {
+        state = c.wait<xcb_get_property_reply>(query.wmState);
+        subtree = c.wait<xcb_query_tree_reply>(query.tree);
+    }
+    if (!attributes || (geometryNow && !geometry) ||
+        attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+        attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+        return;
+    if (facts)
+        facts->tops[window].overrideRedirect = attributes->override_redirect;
+    StackEntry entry;
+    entry.frame = window;
+    entry.client = window;
+    entry.overrideRedirect = attributes->override_redirect;
+    entry.managed =
+        t.haveClientList ? t.clients.count(window) > 0 : state && state->type == wmState;
+    if (geometry) {
+        const int border = geometry->border_width;
+        entry.bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
+                             geometry->height + 2 * border};
+    }
+    if (t.pixel && (entry.bounds.width <= 1 || entry.bounds.height <= 1 ||
+                    !entry.bounds.contains(t.pixel->first, t.pixel->second)))
+        return;
+    t.entryOfFrame[entry.frame] = t.entries.size();
+    std::vector<xcb_window_t> kids;
+    if (subtree && !entry.managed && !entry.overrideRedirect) {
+        const xcb_window_t* k = xcb_query_tree_children(subtree.get());
+        kids.assign(k, k + xcb_query_tree_children_length(subtree.get()));
+    }
+    t.frameChildren.push_back(std::move(kids));
+    t.entries.push_back(std::move(entry));
+}
+
+// Rounds 1 and 2: the root's children, the client list and the main display; then the state
+// of every child, its geometry when looking at a point, and without a client list its WM_STATE
+// and children.
+std::optional<TopLevels> readTopLevels(XcbConnection& c, Reading reading,
+                                       std::optional<std::pair<int, int>> point,
+                                       StackFacts* facts) {
+    const xcb_atom_t wmState = c.atom("WM_STATE");
+    auto t = readRoot(c, point);
+    if (!t)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(t->tree.get());
+    const int count = xcb_query_tree_children_length(t->tree.get());
 
     // The whole order asks for the geometry of the shown ones only, later, with their details.
     const bool geometryNow = reading == Reading::AtPoint;
-    struct Top {
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_get_property_cookie_t wmState;
-        xcb_query_tree_cookie_t tree;
-    };
-    std::vector<Top> tops(count);
+    std::vector<TopQuery> tops(count);
     for (int i = 0; i < count; ++i) {
         tops[i].attributes = c.send(xcb_get_window_attributes(c.get(), children[i]));
         if (geometryNow)
             tops[i].geometry = c.send(xcb_get_geometry(c.get(), children[i]));
-        if (!t.haveClientList) {
+        if (!t->haveClientList) {
             tops[i].wmState = getProperty(c, children[i], wmState, wmState, 0);
             tops[i].tree = c.send(xcb_query_tree(c.get(), children[i]));
         }
     }
-    if (t.haveClientList && reading != Reading::AtPoint)
-        for (uint32_t client : t.clientList)
-            t.clientParents.push_back(c.send(xcb_query_tree(c.get(), client)));
+    if (t->haveClientList && reading != Reading::AtPoint)
+        for (uint32_t client : t->clientList)
+            t->clientParents.push_back(c.send(xcb_query_tree(c.get(), client)));
 
-    t.entries.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        auto attributes = c.wait<xcb_get_window_attributes_reply>(tops[i].attributes);
-        Reply<xcb_get_geometry_reply_t> geometry;
-        if (geometryNow)
-            geometry = c.wait<xcb_get_geometry_reply>(tops[i].geometry);
-        Reply<xcb_get_property_reply_t> state;
-        Reply<xcb_query_tree_reply_t> subtree;
-        if (!t.haveClientList) {
-            state = c.wait<xcb_get_property_reply>(tops[i].wmState);
-            subtree = c.wait<xcb_query_tree_reply>(tops[i].tree);
-        }
-        if (!attributes || (geometryNow && !geometry) ||
-            attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-            attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
-            continue;
-        if (facts)
-            facts->tops[children[i]].overrideRedirect = attributes->override_redirect;
-        StackEntry entry;
-        entry.frame = children[i];
-        entry.client = children[i];
-        entry.overrideRedirect = attributes->override_redirect;
-        entry.managed =
-            t.haveClientList ? t.clients.count(children[i]) > 0 : state && state->type == wmState;
-        if (geometry) {
-            const int border = geometry->border_width;
-            entry.bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
-                                 geometry->height + 2 * border};
-        }
-        if (t.pixel && (entry.bounds.width <= 1 || entry.bounds.height <= 1 ||
-                        !entry.bounds.contains(t.pixel->first, t.pixel->second)))
-            continue;
-        t.entryOfFrame[entry.frame] = t.entries.size();
-        std::vector<xcb_window_t> kids;
-        if (subtree && !entry.managed && !entry.overrideRedirect) {
-            const xcb_window_t* k = xcb_query_tree_children(subtree.get());
-            kids.assign(k, k + xcb_query_tree_children_length(subtree.get()));
-        }
-        t.frameChildren.push_back(std::move(kids));
-        t.entries.push_back(std::move(entry));
-    }
+    t->entries.reserve(count);
+    for (int i = 0; i < count; ++i)
+        takeTopLevel(c, *t, children[i], tops[i], geometryNow, facts);
     return t;
 }
 
@@ -429,86 +449,91 @@ void collectFacts(XcbConnection& c, const TopLevels& t, const std::vector<Hidden
     facts.clientList = t.clientList;
 }
 
-// The last rounds: geometry of the shown windows (whole order), what each client says of
-// itself, who made it (one request for all), and the older WM_NAME of the few without a UTF-8
-// name. With facts, also the hidden clients and the frames' makers.
-void readDetails(XcbConnection& c, TopLevels& t, Reading reading,
-                 const std::unordered_map<xcb_window_t, xcb_window_t>& parentOf, ClientCache* cache,
-                 StackFacts* facts) {
-    const bool details = reading == Reading::Details || reading == Reading::Facts;
-    std::vector<StackEntry>& entries = t.entries;
+// The windows whose makers one request asks the server for: the entries that want theirs
+// first, then with facts the listed clients not shown (whose type and state are asked too) and
+// the frames of the shown clients.
+struct OwnerQuery {
     std::vector<xcb_window_t> asked;
-    std::vector<size_t> askedEntry;
+    std::vector<size_t> askedEntry; // the entry of each of the first ownedCount windows
+    size_t ownedCount = 0;
+    std::vector<HiddenClient> hidden;
+    std::vector<size_t> framePid; // an entry's frame's place in asked; SIZE_MAX for none
+};
+
+OwnerQuery entriesToAsk(const std::vector<StackEntry>& entries, bool details) {
+    OwnerQuery q;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (details || entries[i].overrideRedirect) {
-            asked.push_back(entries[i].client);
-            askedEntry.push_back(i);
+            q.asked.push_back(entries[i].client);
+            q.askedEntry.push_back(i);
         }
     }
-    const size_t ownedCount = asked.size();
-    t.gone.assign(entries.size(), false);
-    std::vector<xcb_get_geometry_cookie_t> geometries;
-    if (reading != Reading::AtPoint)
-        for (const StackEntry& e : entries)
-            geometries.push_back(c.send(xcb_get_geometry(c.get(), e.frame)));
-    if (cache)
-        cache->absorbEvents();
-    std::vector<Details> answers(details ? entries.size() : 0);
-    for (size_t i = 0; i < answers.size(); ++i)
-        sendDetails(c, entries[i], parentOf, cache, answers[i]);
-    std::vector<HiddenClient> hidden;
-    std::vector<size_t> framePid(entries.size(), SIZE_MAX);
-    if (facts) {
-        std::unordered_set<xcb_window_t> shown;
-        for (const StackEntry& e : entries)
-            shown.insert(e.client);
-        for (uint32_t client : t.clientList) {
-            if (!shown.insert(client).second)
-                continue;
-            hidden.push_back(HiddenClient{
-                client, getProperty(c, client, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64),
-                getProperty(c, client, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64)});
-            asked.push_back(client);
-        }
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].frame == entries[i].client)
-                continue;
-            framePid[i] = asked.size();
-            asked.push_back(entries[i].frame);
-        }
+    q.ownedCount = q.asked.size();
+    q.framePid.assign(entries.size(), SIZE_MAX);
+    return q;
+}
+
+void addHiddenAndFrames(XcbConnection& c, const TopLevels& t, OwnerQuery& q) {
+    std::unordered_set<xcb_window_t> shown;
+    for (const StackEntry& e : t.entries)
+        shown.insert(e.client);
+    for (uint32_t client : t.clientList) {
+        if (!shown.insert(client).second)
+            continue;
+        q.hidden.push_back(HiddenClient{
+            client, getProperty(c, client, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 64),
+            getProperty(c, client, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64)});
+        q.asked.push_back(client);
     }
-    const std::vector<std::optional<pid_t>> pids = ownerPids(c, asked);
+    for (size_t i = 0; i < t.entries.size(); ++i) {
+        if (t.entries[i].frame == t.entries[i].client)
+            continue;
+        q.framePid[i] = q.asked.size();
+        q.asked.push_back(t.entries[i].frame);
+    }
+}
+
+// The bounds of the shown windows; an entry whose window went since its state was read is
+// marked gone.
+void takeGeometries(XcbConnection& c, TopLevels& t,
+                    const std::vector<xcb_get_geometry_cookie_t>& geometries, StackFacts* facts) {
     for (size_t i = 0; i < geometries.size(); ++i) {
         auto geometry = c.wait<xcb_get_geometry_reply>(geometries[i]);
         if (!geometry) {
-            t.gone[i] = true; // since its state was read: left out
+            t.gone[i] = true;
             continue;
         }
         const int border = geometry->border_width;
-        entries[i].bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
-                                  geometry->height + 2 * border};
+        t.entries[i].bounds = XRect{geometry->x, geometry->y, geometry->width + 2 * border,
+                                    geometry->height + 2 * border};
         if (facts) {
-            facts->tops[entries[i].frame].width = geometry->width;
-            facts->tops[entries[i].frame].height = geometry->height;
+            facts->tops[t.entries[i].frame].width = geometry->width;
+            facts->tops[t.entries[i].frame].height = geometry->height;
         }
     }
-    std::vector<size_t> unnamed;
-    for (size_t i = 0; i < answers.size(); ++i)
-        if (collectDetails(c, entries[i], answers[i]))
-            unnamed.push_back(i);
+}
+
+// The makers the server named: the entries' own, and with facts those the policies need.
+void takeOwners(XcbConnection& c, TopLevels& t, const OwnerQuery& q,
+                const std::vector<std::optional<pid_t>>& pids, StackFacts* facts) {
     // The server knows the connection's pid; _NET_WM_PID is only what the client says.
-    for (size_t k = 0; k < ownedCount; ++k)
+    for (size_t k = 0; k < q.ownedCount; ++k)
         if (pids[k])
-            entries[askedEntry[k]].pid = pids[k];
-    if (facts) {
-        const std::vector<std::optional<pid_t>> hiddenPids(
-            pids.begin() + long(ownedCount), pids.begin() + long(ownedCount + hidden.size()));
-        std::vector<std::optional<pid_t>> framePids(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (framePid[i] != SIZE_MAX)
-                framePids[i] = pids[framePid[i]];
-        collectFacts(c, t, hidden, hiddenPids, framePids, *facts);
-    }
+            t.entries[q.askedEntry[k]].pid = pids[k];
+    if (!facts)
+        return;
+    const std::vector<std::optional<pid_t>> hiddenPids(
+        pids.begin() + long(q.ownedCount), pids.begin() + long(q.ownedCount + q.hidden.size()));
+    std::vector<std::optional<pid_t>> framePids(t.entries.size());
+    for (size_t i = 0; i < t.entries.size(); ++i)
+        if (q.framePid[i] != SIZE_MAX)
+            framePids[i] = pids[q.framePid[i]];
+    collectFacts(c, t, q.hidden, hiddenPids, framePids, *facts);
+}
+
+// The older WM_NAME of the entries without a UTF-8 name, remembered or asked in one round.
+void readOldNames(XcbConnection& c, std::vector<StackEntry>& entries, std::vector<Details>& answers,
+                  const std::vector<size_t>& unnamed) {
     std::vector<std::pair<size_t, xcb_get_property_cookie_t>> names;
     for (size_t i : unnamed) {
         if (answers[i].cached && answers[i].cached->wmName)
@@ -524,12 +549,47 @@ void readDetails(XcbConnection& c, TopLevels& t, Reading reading,
         if (answers[i].cached)
             answers[i].cached->wmName.emplace(entries[i].name);
     }
-    if (cache) {
-        for (size_t i = 0; i < answers.size(); ++i)
-            if (answers[i].parent && answers[i].cached)
-                cache->store(entries[i].client, std::move(*answers[i].cached));
-        cache->keepOnly(t.clients);
-    }
+}
+
+// Keeps what the listed clients said for the next reading, and forgets the clients gone.
+void storeAnswers(ClientCache& cache, const TopLevels& t, std::vector<Details>& answers) {
+    for (size_t i = 0; i < answers.size(); ++i)
+        if (answers[i].parent && answers[i].cached)
+            cache.store(t.entries[i].client, std::move(*answers[i].cached));
+    cache.keepOnly(t.clients);
+}
+
+// The last rounds: geometry of the shown windows (whole order), what each client says of
+// itself, who made it (one request for all), and the older WM_NAME of the few without a UTF-8
+// name. With facts, also the hidden clients and the frames' makers.
+void readDetails(XcbConnection& c, TopLevels& t, Reading reading,
+                 const std::unordered_map<xcb_window_t, xcb_window_t>& parentOf, ClientCache* cache,
+                 StackFacts* facts) {
+    const bool details = reading == Reading::Details || reading == Reading::Facts;
+    std::vector<StackEntry>& entries = t.entries;
+    OwnerQuery owners = entriesToAsk(entries, details);
+    t.gone.assign(entries.size(), false);
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    if (reading != Reading::AtPoint)
+        for (const StackEntry& e : entries)
+            geometries.push_back(c.send(xcb_get_geometry(c.get(), e.frame)));
+    if (cache)
+        cache->absorbEvents();
+    std::vector<Details> answers(details ? entries.size() : 0);
+    for (size_t i = 0; i < answers.size(); ++i)
+        sendDetails(c, entries[i], parentOf, cache, answers[i]);
+    if (facts)
+        addHiddenAndFrames(c, t, owners);
+    const std::vector<std::optional<pid_t>> pids = ownerPids(c, owners.asked);
+    takeGeometries(c, t, geometries, facts);
+    std::vector<size_t> unnamed;
+    for (size_t i = 0; i < answers.size(); ++i)
+        if (collectDetails(c, entries[i], answers[i]))
+            unnamed.push_back(i);
+    takeOwners(c, t, owners, pids, facts);
+    readOldNames(c, entries, answers, unnamed);
+    if (cache)
+        storeAnswers(*cache, t, answers);
 }
 
 std::optional<Stack> read(XcbConnection& c, Reading reading,

@@ -1,5 +1,7 @@
 #include "platform/x11/XcbConnection.h"
 
+#include "platform/x11/X11Logging.h"
+
 #include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/shape.h>
@@ -16,6 +18,7 @@ std::unique_ptr<XcbConnection> XcbConnection::open(const char* display) {
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(display, &screenNumber);
     if (!c || xcb_connection_has_error(c)) {
+        qCInfo(x11Backend, "no X server at %s", display);
         if (c)
             xcb_disconnect(c);
         return nullptr;

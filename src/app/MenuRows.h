@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Menu.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The rows every feature's submenu is made of, following the status menu's conventions.
+namespace menurows {
+
+// Appends the heading row (bold system font 14 while the feature is on) carrying a new submenu
+// that does not enable its rows automatically; returns that submenu. Makes the root menu when
+// there is none yet.
+platform::Menu& appendFeatureHeading(std::shared_ptr<platform::Menu>& root,
+                                     const std::string& title, bool on);
+
+// The "Enable" row, checked while the feature is on.
+void addEnableRow(platform::Menu& submenu, const std::string& action, bool on);
+
+// One row per title, all with the same action; a row is checked when its title equals `selected`.
+void addChoiceRows(platform::Menu& submenu, const std::vector<std::string>& titles,
+                   const std::string& action, const std::string& selected);
+
+void addSeparator(platform::Menu& submenu);
+
+// Greys every row whose title is not "Enable".
+void disableRowsExceptEnable(platform::Menu& submenu);
+
+} // namespace menurows

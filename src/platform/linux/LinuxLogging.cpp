@@ -1,0 +1,3 @@
+#include "platform/linux/LinuxLogging.h"
+
+Q_LOGGING_CATEGORY(linuxBackend, "tolvane.platform.linux", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "platform/qt/QtLogging.h"
+
+Q_LOGGING_CATEGORY(qtBackend, "tolvane.platform.qt", QtWarningMsg)

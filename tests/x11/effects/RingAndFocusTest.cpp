@@ -1,0 +1,130 @@
+#include "x11/support/X11Support.h"
+
+#include "app/AppDelegate.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/qt/QtOverlayWindow.h"
+#include "platform/qt/QtPointerMonitor.h"
+#include "platform/qt/QtTimers.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11WindowServer.h"
+#include "settings/DVFocusMode.h"
+#include "settings/DVHighlightMouseClicks.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+#include <xcb/shape.h>
+
+#include <cmath>
+#include <sstream>
+
+// The screen effects end to end: the program's logic on the real X11 and Qt backends.
+
+namespace {
+
+using platform::x11::XcbConnection;
+
+class FxEffects : public fx::XServerTest {
+protected:
+    void SetUp() override {
+        if (!setUpServer())
+            return;
+        auto& p = *t.platform;
+        p.windowServer = std::make_shared<platform::x11::X11WindowServer>();
+        p.windows = std::make_shared<platform::qtbackend::QtWindowFactory>();
+        p.pointer = std::make_shared<platform::qtbackend::QtPointerMonitor>();
+        p.timers = std::make_shared<platform::qtbackend::QtTimers>();
+        auto workspace = std::make_shared<platform::linuxbackend::LinuxWorkspace>();
+        workspace->setDesktopProvider(std::make_shared<platform::x11::X11Desktop>());
+        p.workspace = workspace;
+        delegate = std::make_unique<AppDelegate>();
+    }
+    void TearDown() override { delegate.reset(); }
+
+    // Centre of the drawn part of a shaped window, X coordinates.
+    std::optional<std::pair<double, double>> shapeCentre(unsigned window) {
+        const auto e = fx::shapeExtents(*x, window);
+        if (!e)
+            return std::nullopt;
+        return std::pair{((*e)[0] + (*e)[2]) / 2.0, ((*e)[1] + (*e)[3]) / 2.0};
+    }
+    int frameIndex(const fx::ChildWindow& w) {
+        return fx::stackIndex(*x, fx::topLevel(*x, w.window()));
+    }
+
+    testing_support::TestPlatform t;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(FxEffects, RingIsCentredOnThePointerAndFollowsIt) {
+    fx::run("xdotool", {"mousemove", "400", "300"});
+    platform::MenuItem enable("Enable", "highlightMouseClicksEnabled:");
+    delegate->highlightMouseClicksEnabled(enable);
+    ASSERT_TRUE(delegate->mouseWindow);
+    const unsigned ring = unsigned(delegate->mouseWindow->windowNumber());
+
+    auto* monitor = static_cast<platform::qtbackend::QtPointerMonitor*>(t.platform->pointer.get());
+    EXPECT_TRUE(monitor->hearsRawMotion());
+    // Relative moves go through the input devices (raw motion); absolute ones warp the
+    // pointer, which only the slow look at the pointer sees.
+    const struct {
+        const char* label;
+        QStringList command;
+    } moves[] = {
+        {"relative 120,80", {"mousemove_relative", "--", "120", "80"}},
+        {"relative -300,150", {"mousemove_relative", "--", "-300", "150"}},
+        {"warp 900,120", {"mousemove", "900", "120"}},
+        {"relative 7,-3", {"mousemove_relative", "--", "7", "-3"}},
+        {"warp 60,700", {"mousemove", "60", "700"}},
+    };
+    for (const auto& move : moves) {
+        fx::run("xdotool", move.command);
+        auto [px, py] = fx::xPointer();
+        // The pointer's hot spot is the top-left corner of its pixel: the centre lies between
+        // pixels, within a pixel of it.
+        std::optional<std::pair<double, double>> centre;
+        EXPECT_TRUE(fx::waitUntil([&] {
+            centre = shapeCentre(ring);
+            return centre && std::abs(centre->first - px) <= 1 &&
+                   std::abs(centre->second - py) <= 1;
+        })) << move.label
+            << ": pointer " << px << "," << py << " ring " << (centre ? centre->first : -1) << ","
+            << (centre ? centre->second : -1);
+        EXPECT_EQ(fx::rootChildren(*x).back(), ring) << move.label;
+    }
+    EXPECT_TRUE(fx::isMapped(*x, ring));
+
+    platform::MenuItem disable("Enable", "highlightMouseClicksEnabled:");
+    disable.state = 1;
+    delegate->highlightMouseClicksEnabled(disable);
+    EXPECT_TRUE(fx::waitUntil([&] { return !fx::isMapped(*x, ring); }));
+}
+
+TEST_F(FxEffects, DimWindowFollowsANewlyActivatedWindow) {
+    fx::ChildWindow a({"fx-focus-A", 100, 100, 400, 300});
+    ASSERT_TRUE(a.started());
+    fx::run("xdotool", {"windowactivate", "--sync", QString::number(a.window())});
+
+    platform::MenuItem enable("Enable", "focusModeEnabled:");
+    delegate->focusModeEnabled(enable);
+    ASSERT_TRUE(delegate->focusWindow);
+    const unsigned dim = unsigned(delegate->focusWindow->windowNumber());
+    EXPECT_TRUE(fx::waitUntil(
+        [&] { return fx::isMapped(*x, dim) && fx::stackIndex(*x, dim) == frameIndex(a) - 1; }));
+
+    // A window opened now becomes the active one; the dim window moves below it.
+    fx::ChildWindow b({"fx-focus-B", 300, 200, 400, 300});
+    ASSERT_TRUE(b.started());
+    fx::run("xdotool", {"windowactivate", "--sync", QString::number(b.window())});
+    EXPECT_TRUE(fx::waitUntil([&] { return fx::stackIndex(*x, dim) == frameIndex(b) - 1; }))
+        << "dim at " << fx::stackIndex(*x, dim) << ", B's frame at " << frameIndex(b);
+    // And back.
+    fx::run("xdotool", {"windowactivate", "--sync", QString::number(a.window())});
+    EXPECT_TRUE(fx::waitUntil([&] { return fx::stackIndex(*x, dim) == frameIndex(a) - 1; }));
+
+    platform::MenuItem disable("Enable", "focusModeEnabled:");
+    disable.state = 1;
+    delegate->focusModeEnabled(disable);
+    EXPECT_TRUE(fx::waitUntil([&] { return !fx::isMapped(*x, dim); }));
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// The tray on desktops with a StatusNotifierWatcher: the icon is a StatusNotifierItem and the
+// desktop draws the menu itself from DBusMenu. Qt picks XEmbed or StatusNotifierItem once per
+// process, so the program runs in a child process (the status-notifier helper) on a private bus
+// where this file's own watcher is waiting; the child then plays the desktop's host against its
+// own icon.
+#include "support/TempDir.h"
+#include "x11/support/X11Support.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QGuiApplication>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+bool haveDisplay() {
+    return std::getenv("DISPLAY") && QGuiApplication::platformName() == "xcb";
+}
+
+} // namespace
+
+// The desktop's side of the tray protocol, as little of it as a StatusNotifierItem needs.
+class FakeStatusNotifierWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+
+public:
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList registeredItems() const { return items_; }
+
+public slots:
+    // An item names its bus service, or an object path on the caller's connection.
+    void RegisterStatusNotifierItem(const QString& serviceOrPath, const QDBusMessage& message) {
+        const QString entry = serviceOrPath.startsWith(QLatin1Char('/'))
+                                  ? message.service() + serviceOrPath
+                                  : serviceOrPath;
+        if (!items_.contains(entry))
+            items_.append(entry);
+        emit StatusNotifierItemRegistered(entry);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& item);
+
+private:
+    QStringList items_;
+};
+
+namespace {
+
+class shell_sni : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveDisplay())
+            GTEST_SKIP() << "needs an X server";
+    }
+};
+
+// The parent: a private bus with the watcher on it, and the program in a child process.
+TEST_F(shell_sni, DesktopDrawnMenuIsBuiltAfreshAtEveryOpening) {
+    testing_support::TempDir dir;
+    QFile config(QString::fromStdString(dir / "bus.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    // No service activation: nothing but this test and its child on the bus.
+    config.write(QStringLiteral("<busconfig><type>session</type>"
+                                "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                                "<policy context=\"default\"><allow send_destination=\"*\"/>"
+                                "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy>"
+                                "</busconfig>")
+                     .arg(QString::fromStdString(dir.path()))
+                     .toUtf8());
+    config.close();
+
+    QProcess daemon;
+    daemon.setStandardErrorFile(QProcess::nullDevice());
+    daemon.start("dbus-daemon", {"--nofork", "--print-address=1",
+                                 "--config-file=" + QString::fromStdString(dir / "bus.conf")});
+    ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon did not start";
+    QString address;
+    ASSERT_TRUE(fx::waitUntil([&] {
+        daemon.waitForReadyRead(20);
+        if (daemon.canReadLine())
+            address = QString::fromUtf8(daemon.readLine()).trimmed();
+        return !address.isEmpty();
+    })) << "dbus-daemon printed no address";
+    auto stopDaemon = std::unique_ptr<QProcess, void (*)(QProcess*)>(&daemon, [](QProcess* d) {
+        d->terminate();
+        if (!d->waitForFinished(3000))
+            d->kill();
+        d->waitForFinished(1000);
+    });
+
+    const QString connectionName = QStringLiteral("tolvane-sni-watcher");
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+        ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+        FakeStatusNotifierWatcher watcher;
+        ASSERT_TRUE(bus.registerObject(watcherPath, &watcher,
+                                       QDBusConnection::ExportAllSlots |
+                                           QDBusConnection::ExportAllSignals |
+                                           QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(bus.registerService(watcherService));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(TOLVANE_SNI_HELPER, QStringList{});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        // The watcher answers in this event loop while the child runs.
+        const bool ended =
+            fx::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(2000);
+        }
+        const std::string output = child.readAll().toStdString();
+        EXPECT_TRUE(ended) << "the child did not finish\n" << output;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(child.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
+        bus.unregisterService(watcherService);
+        bus.unregisterObject(watcherPath);
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+}
+
+} // namespace
+
+#include "SniHostTest.moc"
