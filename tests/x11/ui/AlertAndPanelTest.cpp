@@ -1,9 +1,9 @@
 // What a user reads in an alert and in the folder panel, on a real X server: the alert's icon,
 // the width of its text and where its lines break; the panel's message and its button.
 
-#include "fx_Support.h"
 #include "platform/qt/QtModalUI.h"
 #include "support/TempDir.h"
+#include "x11/support/X11Support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
