@@ -27,7 +27,8 @@ done
 build="${BUILD_DIR:-build}"
 tolvane="$(pwd)/$build/tolvane"
 [ -x "$tolvane" ] || { echo "missing $tolvane: sh scripts/build.sh" >&2; exit 1; }
-command -v copyq >/dev/null || { echo "copyq is not installed" >&2; exit 1; }
+have_copyq=true
+command -v copyq >/dev/null || { echo "copyq is not installed: its rows are left out" >&2; have_copyq=false; }
 export QT_QPA_PLATFORM=xcb
 
 # The X server of this session: the Xvfb whose display argument is ours.
@@ -163,7 +164,9 @@ run_tolvane copies plain false
 run_tolvane copies+clear html true
 run_tolvane idle none false
 run_tolvane "idle, off" none false false
-run_copyq copies plain
-run_copyq idle none
+if $have_copyq; then
+    run_copyq copies plain
+    run_copyq idle none
+fi
 
 kill "$front" 2>/dev/null || true

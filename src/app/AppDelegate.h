@@ -142,6 +142,8 @@ public:
 
     // ---- Uninstall menu and flow
     void buildUninstallMenu();
+    // The rows of the "Uninstall Applications" submenu, made when it opens.
+    void addUninstallRows(platform::Menu& submenu);
     void openApp(platform::MenuItem& sender);
     void uninstallApp(platform::MenuItem& sender);
     void showUninstalledApp(platform::MenuItem& sender);
@@ -154,7 +156,13 @@ public:
     void clipboardApplicationClicked(platform::MenuItem& sender);
     void reloadApps(platform::MenuItem& sender);
     void pollClipboard();
+    // Told by the pasteboard of a change: the poll runs again if it rested.
+    void clipboardChanged();
     void buildClipboardMenu(bool startup);
+    // The rows of the "Clipboard" submenu and of its "Blacklist Apps" submenu, made when each
+    // opens.
+    void addClipboardRows(platform::Menu& submenu);
+    void addBlacklistRows(platform::Menu& blacklist);
     static std::string historyRowTitle(const std::string& entry);
 
     // ---- Clear clipboard formatting
@@ -192,6 +200,8 @@ public:
     DVClipboard clipboardModel;
     long lastChangeCount = 0;
     std::shared_ptr<platform::Timer> clipboardTimer;
+    // The pasteboard tells of each change: the poll rests while nothing changes.
+    bool clipboardChangesTold = false;
     bool didClickClipboard = false;
 
     DVTintScreen& tintScreenModel;

@@ -2,16 +2,17 @@
 
 namespace menurows {
 
-platform::Menu& appendFeatureHeading(std::shared_ptr<platform::Menu>& root,
-                                     const std::string& title, bool on) {
+platform::MenuItem& appendFeatureHeading(std::shared_ptr<platform::Menu>& root,
+                                         const std::string& title, bool on,
+                                         std::function<void(platform::Menu&)> makeRows) {
     if (!root)
         root = std::make_shared<platform::Menu>();
     platform::MenuItem heading(title, "");
     if (on)
         heading.attributedTitle = platform::AttributedTitle{title, true, 14.0};
-    heading.submenu = std::make_shared<platform::Menu>(title);
+    heading.submenu = std::make_shared<platform::Menu>(title, std::move(makeRows));
     heading.submenu->setAutoenablesItems(false);
-    return *root->addItem(std::move(heading)).submenu;
+    return root->addItem(std::move(heading));
 }
 
 void addEnableRow(platform::Menu& submenu, const std::string& action, bool on) {

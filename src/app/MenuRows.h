@@ -2,6 +2,7 @@
 
 #include "platform/Menu.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,10 +11,11 @@
 namespace menurows {
 
 // Appends the heading row (bold system font 14 while the feature is on) carrying a new submenu
-// that does not enable its rows automatically; returns that submenu. Makes the root menu when
-// there is none yet.
-platform::Menu& appendFeatureHeading(std::shared_ptr<platform::Menu>& root,
-                                     const std::string& title, bool on);
+// that does not enable its rows automatically and whose rows `makeRows` adds when the submenu
+// is first read (when it opens); returns the heading. Makes the root menu when there is none yet.
+platform::MenuItem& appendFeatureHeading(std::shared_ptr<platform::Menu>& root,
+                                         const std::string& title, bool on,
+                                         std::function<void(platform::Menu&)> makeRows);
 
 // The "Enable" row, checked while the feature is on.
 void addEnableRow(platform::Menu& submenu, const std::string& action, bool on);

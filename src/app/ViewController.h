@@ -5,6 +5,7 @@
 #include <memory>
 
 class DVSwitchButton;
+class QLabel;
 class QPushButton;
 class QWidget;
 namespace Ui {
@@ -27,7 +28,10 @@ public:
     DVSwitchButton* launchAtLogin = nullptr;
     QWidget* viewcontainerView1 = nullptr;
     QPushButton* resetWarningButton = nullptr;
+    // Why launching at login cannot work here; absent when it can.
+    QLabel* launchAtLoginNote = nullptr;
 
 private:
+    void showLoginItemsProblem();
     std::unique_ptr<Ui::ViewController> ui_;
 };

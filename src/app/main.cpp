@@ -113,10 +113,14 @@ std::shared_ptr<platform::Platform> makePlatform(bool wayland) {
     auto workspace = std::make_shared<lnx::LinuxWorkspace>();
     p->workspace = workspace;
     // At login the desktop runs the launcher installed beside the program.
+    // The folder's name is taken as its bytes: Qt's own path of it is text, and would name
+    // another folder when the name is not UTF-8.
+    std::string launcher = lnx::XdgAutostartLoginItems::programBesideThisOne("tolvane-launcher");
+    if (launcher.empty())
+        launcher = (QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane-launcher"))
+                       .toStdString();
     p->loginItems = std::make_shared<lnx::XdgAutostartLoginItems>(
-        lnx::XdgAutostartLoginItems::defaultAutostartFolder(*users),
-        (QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane-launcher"))
-            .toStdString());
+        lnx::XdgAutostartLoginItems::defaultAutostartFolder(*users), launcher);
     p->userNotifications = std::make_shared<lnx::FreedesktopNotifications>();
     // Cleanups and the uninstaller delete only below folders the user granted.
     auto grants = std::make_shared<lnx::PathGrants>();

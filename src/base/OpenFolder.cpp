@@ -79,8 +79,10 @@ OpenFolder OpenFolder::atPath(const std::string& path) {
 OpenFolder OpenFolder::beneath(const std::string& relative) const {
     if (fd_ < 0 || (!relative.empty() && relative.front() == '/') || climbsOut(relative))
         return OpenFolder();
+    // Opened afresh rather than duplicated: a held folder may be a path-only descriptor, and
+    // the walks read the folder they get.
     if (relative.empty())
-        return OpenFolder(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+        return OpenFolder(::openat(fd_, ".", kFolderFlags));
 #ifdef SYS_openat2
     if (stepByStepOnly)
         return OpenFolder(openStepByStep(fd_, relative));

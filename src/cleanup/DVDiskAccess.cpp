@@ -1,6 +1,8 @@
 #include "cleanup/DVDiskAccess.h"
 
+#include "base/OpenFolder.h"
 #include "base/PathText.h"
+#include "cleanup/DVCleanupRunner.h"
 #include "cleanup/DVDiskUtility.h"
 #include "platform/FolderGrants.h"
 #include "platform/ModalUI.h"
@@ -10,6 +12,11 @@
 #include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
 #include "uninstaller/AppRelatedData.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +46,26 @@ std::optional<std::vector<Bookmark>> decodeBookmarks(const platform::Bytes& byte
         list.push_back(std::move(bookmark));
     }
     return list;
+}
+
+// The user's trash on a volume, as the freedesktop Trash lays it out: "$topdir/.Trash-$uid", or
+// "$topdir/.Trash/$uid" inside a shared trash folder that is a real folder with the sticky bit;
+// neither may be a link, and the user must be able to write there on a writable file system.
+bool holdsUsersTrash(const std::string& volume, const std::string& uid) {
+    platform::OpenFolder top = platform::OpenFolder::atPath(volume);
+    struct statvfs fs;
+    if (!top.isOpen() || ::fstatvfs(top.descriptor(), &fs) != 0 || (fs.f_flag & ST_RDONLY))
+        return false;
+    auto writable = [](const platform::OpenFolder& folder) {
+        return folder.isOpen() &&
+               ::faccessat(folder.descriptor(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+    };
+    if (writable(top.beneath(".Trash-" + uid)))
+        return true;
+    struct stat shared;
+    return ::fstatat(top.descriptor(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) &&
+           writable(top.beneath(".Trash/" + uid));
 }
 
 } // namespace
@@ -102,25 +129,46 @@ void DVDiskAccess::storeBookmark(const platform::Url& folder) {
         bookmarks.push_back(Bookmark{platform::Url::fileURLWithPath(folder.path(), true), *token});
 }
 
+bool DVDiskAccess::isAskedForFolder(const platform::Url& folder) const {
+    const std::string path = platform::standardizedPath(folder.path());
+    if (path.empty() || path.front() != '/')
+        return false;
+    std::vector<platform::Url> asked{homeFolderURL(), applicationsFolderURL(),
+                                     privateVarFolderURL()};
+    for (const auto& volume : volumeRootsNow())
+        asked.push_back(volume);
+    for (const auto& expected : asked)
+        if (!expected.path().empty() && platform::standardizedPath(expected.path()) == path)
+            return true;
+    return false;
+}
+
+bool DVDiskAccess::grantFits(const Bookmark& bookmark,
+                             const platform::ResolvedGrant& resolved) const {
+    // A token for another folder under an asked-for folder's entry, or an entry for a folder
+    // the program never asks for, grants nothing: such a list was not written by our panel.
+    return bookmark.url && isAskedForFolder(*bookmark.url) &&
+           pathsMatch(*bookmark.url, platform::Url::fileURLWithPath(resolved.path, true));
+}
+
 bool DVDiskAccess::restoreBookmark(const Bookmark& bookmark) {
     if (!bookmark.data)
         return false;
     auto resolved = grants().resolveToken(*bookmark.data);
     if (!resolved)
         return false;
+    // Checked once here and once more as access starts: the folder opened must be the token's.
+    const bool started = !resolved->isStale && grantFits(bookmark, *resolved) &&
+                         grants().startAccessing(resolved->path, *bookmark.data);
     if (bookmark.url) {
-        const bool usable = !resolved->isStale;
         if (*bookmark.url == homeFolderURL())
-            homeFolderBookmarked = usable;
+            homeFolderBookmarked = started;
         else if (*bookmark.url == applicationsFolderURL())
-            appFolderBookmarked = usable;
+            appFolderBookmarked = started;
         else if (*bookmark.url == privateVarFolderURL())
-            privateVarFolderBookmarked = usable;
+            privateVarFolderBookmarked = started;
     }
-    if (resolved->isStale)
-        return false;
-    grants().startAccessing(resolved->path);
-    return true;
+    return started;
 }
 
 bool DVDiskAccess::requestHomeFolderAccess(const std::string& title, const std::string& message,
@@ -169,12 +217,17 @@ bool DVDiskAccess::runPanel(const std::string& title, const std::string& message
         return shouldEnableURL(platform::Url::fileURLWithPath(path, true));
     };
     auto chosen = platform::Platform::current().modalUI->runOpenPanel(request);
-    if (chosen) {
-        const auto url = platform::Url::fileURLWithPath(*chosen, true);
+    // The panel lets only the expected folder be chosen; anything else it hands back grants
+    // nothing and counts as a refusal.
+    if (chosen && shouldEnableURL(platform::Url::fileURLWithPath(*chosen, true))) {
+        // Kept under the folder asked for, which the pick names (perhaps through a link).
+        const auto url = currentFolder ? platform::Url::fileURLWithPath(currentFolder->path(), true)
+                                       : platform::Url::fileURLWithPath(*chosen, true);
         storeBookmark(url);
         saveBookmarks();
         // Access for this run comes from the pick itself.
-        grants().startAccessing(url.path());
+        if (isAskedForFolder(url))
+            grants().startAccessing(url.path());
         return true;
     }
     platform::Platform::current().mainQueue->asyncAfter(0.25, [refusal] {
@@ -191,7 +244,7 @@ bool DVDiskAccess::hasValidBookmark(const platform::Url& folder) const {
         if (!bookmark.data)
             return false;
         auto resolved = grants().resolveToken(*bookmark.data);
-        return resolved && !resolved->isStale;
+        return resolved && !resolved->isStale && grantFits(bookmark, *resolved);
     }
     return false;
 }
@@ -212,9 +265,8 @@ std::vector<platform::Url>& DVDiskAccess::mountedVolumes() {
     return volumes;
 }
 
-void DVDiskAccess::refreshMountedVolumes() {
-    auto& volumes = mountedVolumes();
-    volumes.clear();
+std::vector<platform::Url> DVDiskAccess::volumeRootsNow() {
+    std::vector<platform::Url> volumes;
     const auto& roots = platform::Platform::current().locations.volumeRoots;
     for (const auto& point : platform::Platform::current().mountedVolumes->mountPoints()) {
         const std::string path = platform::standardizedPath(point);
@@ -224,5 +276,19 @@ void DVDiskAccess::refreshMountedVolumes() {
                 break;
             }
         }
+    }
+    return volumes;
+}
+
+void DVDiskAccess::refreshMountedVolumes() {
+    auto& volumes = mountedVolumes();
+    volumes = volumeRootsNow();
+    // On this desktop a volume matters to the Trash cleanup only when it holds this user's
+    // trash where the user may write; other mounts are neither asked for nor visited.
+    if (platform::Platform::current().locations.kind == platform::SystemLayout::Kind::Freedesktop) {
+        const std::string uid = consoleUserIdText();
+        std::erase_if(volumes, [&](const platform::Url& volume) {
+            return !holdsUsersTrash(volume.path(), uid);
+        });
     }
 }

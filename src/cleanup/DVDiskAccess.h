@@ -2,6 +2,7 @@
 
 #include "base/Url.h"
 #include "formats/PropertyList.h"
+#include "platform/FolderGrants.h"
 
 #include <optional>
 #include <string>
@@ -48,9 +49,16 @@ public:
     static platform::Url applicationsFolderURL();
     platform::Url privateVarFolderURL() const;
 
-    // The volumes the Trash cleanup also visits; rebuilt by refreshMountedVolumes().
+    // The volumes the Trash cleanup also visits; rebuilt by refreshMountedVolumes(). On the
+    // freedesktop layout only the volumes that hold this user's trash where the user may write.
     static std::vector<platform::Url>& mountedVolumes();
     static void refreshMountedVolumes();
+    // Every volume mounted now below the layout's volume folders.
+    static std::vector<platform::Url> volumeRootsNow();
+
+    // Whether the folder is one a grant may be asked for: the real home, the applications
+    // folder, the system folder or the root of a volume mounted now. No other grant counts.
+    bool isAskedForFolder(const platform::Url& folder) const;
 
     std::vector<Bookmark> bookmarks;
     bool homeFolderBookmarked = false;
@@ -63,6 +71,8 @@ public:
     DVDiskAccess();
 
 private:
+    // The entry is for an asked-for folder and its token names that same folder.
+    bool grantFits(const Bookmark& bookmark, const platform::ResolvedGrant& resolved) const;
     bool requestFixedFolder(const std::string& title, const std::string& message,
                             const RefusalAlert& refusal, const platform::Url& folder, bool granted);
     bool runPanel(const std::string& title, const std::string& message,

@@ -276,9 +276,11 @@ Outcome measureThenRemove(int folder, const std::string& name, const struct stat
     return out;
 }
 
-// Where a path is resolved from: the deepest granted folder (once grants are enforced) or the
-// home folder that holds it, opened as the system names it; else the root. Below the anchor no
-// step may be a link. With `strictlyBelow`, the anchor is never the path itself.
+// Where a path is resolved from. Once grants are enforced: the folder held open for the deepest
+// granted root that holds the path, taken from the moment access started, never found again by
+// its path. Otherwise the home folder that holds the path (its own link followed, as the home's
+// name), else the root. Below the anchor no step may be a link. With `strictlyBelow`, the
+// anchor is never the path itself.
 struct Anchored {
     OpenFolder anchor;
     std::string relative;
@@ -287,23 +289,22 @@ struct Anchored {
 Anchored anchorFor(const std::string& path, const std::string& home, bool strictlyBelow) {
     if (path.empty() || path.front() != '/') // a relative path starts in the working folder
         return Anchored{OpenFolder::atPath("."), path};
-    std::vector<std::string> candidates;
     const auto& grants = platform::Platform::current().folderGrants;
-    if (grants->isEnforced())
-        candidates = grants->grantedRoots();
-    if (!home.empty() && home.front() == '/')
-        candidates.push_back(withoutTrailingSlashes(home));
-    std::sort(candidates.begin(), candidates.end(),
-              [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    for (const std::string& root : candidates) {
-        if (root == "/" || !path.starts_with(root))
-            continue;
+    if (grants->isEnforced()) {
+        auto granted = grants->anchorFor(path);
+        if (!granted || (strictlyBelow && granted->relative.empty()))
+            return Anchored{};
+        return Anchored{std::move(granted->folder), std::move(granted->relative)};
+    }
+    const std::string root = withoutTrailingSlashes(home);
+    if (!root.empty() && root.front() == '/' && root != "/" && path.starts_with(root)) {
         const bool same = path.size() == root.size();
-        if ((same && strictlyBelow) || (!same && path[root.size()] != '/'))
-            continue;
-        OpenFolder anchor = OpenFolder::atPath(root);
-        if (anchor.isOpen())
-            return Anchored{std::move(anchor), path.substr(std::min(path.size(), root.size() + 1))};
+        if (!(same && strictlyBelow) && (same || path[root.size()] == '/')) {
+            OpenFolder anchor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (anchor.isOpen())
+                return Anchored{std::move(anchor),
+                                path.substr(std::min(path.size(), root.size() + 1))};
+        }
     }
     return Anchored{OpenFolder::atPath("/"), path.substr(1)};
 }
@@ -435,6 +436,22 @@ DVDiskUtility::contentsOfDirectory(const std::string& path) const {
     for (auto& entry : *entries)
         names.push_back(std::move(entry.name));
     return names;
+}
+
+std::optional<std::vector<std::string>>
+DVDiskUtility::contentsOfDirectory(const platform::OpenFolder& folder) const {
+    std::vector<std::string> names;
+    if (!folder.isOpen() || !readNames(folder.descriptor(), names))
+        return std::nullopt;
+    return names;
+}
+
+platform::OpenFolder DVDiskUtility::openFolder(const std::string& path) const {
+    const std::string folder = withoutTrailingSlashes(path);
+    if (folder.empty() || folder.front() != '/' || !isGranted(folder))
+        return OpenFolder();
+    Anchored at = anchorFor(folder, realHomeFolder(), false);
+    return folderToClean(at.anchor, at.relative);
 }
 
 void DVDiskUtility::deleteItem(const std::string& path) const {

@@ -18,10 +18,12 @@
 // nothing outside the folder an operation was given is ever measured or removed. A folder
 // that is itself a link is not cleaned (0). Operations given empty text do nothing.
 //
-// Removals resolve their path from an anchor: the deepest granted folder (once grants are
-// enforced) or the home folder that holds the path, else the root. Below the anchor every step
-// is opened without following a link, so a folder swapped for a link while an operation runs
-// makes it fail, never reach outside. The overloads taking an open folder anchor there.
+// Removals resolve their path from an anchor. Once grants are enforced that is the folder held
+// open for the deepest granted root that holds the path, as it was when access started: nothing
+// above it is ever looked up again. Otherwise it is the home folder that holds the path (a home
+// that is itself a link is the folder the link names), else the root. Below the anchor every
+// step is opened without following a link, so a folder swapped for a link while an operation
+// runs makes it fail, never reach outside. The overloads taking an open folder anchor there.
 //
 // Walks hold a bounded number of descriptors at any depth and visit each entry once; every
 // entry is counted once, whether or not it could be removed.
@@ -67,6 +69,12 @@ public:
     // The names of the folder's direct entries, hidden ones included; absent when it cannot
     // be listed or is a link.
     std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path) const;
+    std::optional<std::vector<std::string>>
+    contentsOfDirectory(const platform::OpenFolder& folder) const;
+    // The folder at the path, opened from its anchor as a removal would reach it (no link below
+    // the anchor followed, only below granted folders once grants are enforced); not open when
+    // it cannot be reached so.
+    platform::OpenFolder openFolder(const std::string& path) const;
 
     // Removes the file, link or folder with everything in it; failures are ignored.
     void deleteItem(const std::string& path) const;

@@ -1,5 +1,6 @@
 #include "cleanup/DVShellUtility.h"
 
+#include "base/OpenFolder.h"
 #include "base/SharedInstance.h"
 
 #include <cerrno>
@@ -83,7 +84,21 @@ DVShellUtility::runShellCommand(const std::string& commandLine,
     // An empty working folder names no place: never fall back to wherever the program runs.
     if (workingFolder && workingFolder->empty())
         return std::nullopt;
+    return run(commandLine, workingFolder ? &*workingFolder : nullptr, -1, nullptr);
+}
 
+std::optional<std::string>
+DVShellUtility::runShellCommand(const std::string& commandLine,
+                                const platform::OpenFolder& workingFolder, bool& succeeded) const {
+    succeeded = false;
+    if (!workingFolder.isOpen())
+        return std::nullopt;
+    return run(commandLine, nullptr, workingFolder.descriptor(), &succeeded);
+}
+
+std::optional<std::string> DVShellUtility::run(const std::string& commandLine,
+                                               const std::string* folderPath, int folderDescriptor,
+                                               bool* succeeded) const {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -91,9 +106,11 @@ DVShellUtility::runShellCommand(const std::string& commandLine,
     SpawnActions actions;
     bool prepared = actions.ok() && ::posix_spawn_file_actions_adddup2(actions.get(), pipeFds[1],
                                                                        STDOUT_FILENO) == 0;
-    if (prepared && workingFolder)
-        prepared =
-            ::posix_spawn_file_actions_addchdir_np(actions.get(), workingFolder->c_str()) == 0;
+    if (prepared && folderPath)
+        prepared = ::posix_spawn_file_actions_addchdir_np(actions.get(), folderPath->c_str()) == 0;
+    // The child enters the folder before it runs anything; the descriptor closes at exec.
+    if (prepared && folderDescriptor >= 0)
+        prepared = ::posix_spawn_file_actions_addfchdir_np(actions.get(), folderDescriptor) == 0;
 
     pid_t child = -1;
     if (prepared) {
@@ -121,10 +138,13 @@ DVShellUtility::runShellCommand(const std::string& commandLine,
     }
     ::close(pipeFds[0]);
 
-    // The exit status does not matter, but the child must not linger as a zombie.
+    // The child must not linger as a zombie; its status matters only to callers that ask.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (succeeded)
+        *succeeded = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 
     if (!isValidUtf8(output))
         return std::nullopt;

@@ -3,6 +3,10 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+class OpenFolder;
+}
+
 // Runs fixed command lines of the program through "/bin/sh". Stateless; reached through shared().
 class DVShellUtility {
 public:
@@ -15,4 +19,13 @@ public:
     std::optional<std::string>
     runShellCommand(const std::string& commandLine,
                     const std::optional<std::string>& workingFolder = std::nullopt) const;
+    // The same, started in an open folder (entered through its descriptor, so no link on the way
+    // to it is followed). `succeeded` tells whether the command ran and exited with status 0.
+    std::optional<std::string> runShellCommand(const std::string& commandLine,
+                                               const platform::OpenFolder& workingFolder,
+                                               bool& succeeded) const;
+
+private:
+    std::optional<std::string> run(const std::string& commandLine, const std::string* folderPath,
+                                   int folderDescriptor, bool* succeeded) const;
 };

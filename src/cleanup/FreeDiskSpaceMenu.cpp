@@ -73,17 +73,18 @@ void showNoData() {
 
 void AppDelegate::buildFreeDiskSpaceMenu() {
     platform::MenuItem heading("Free Disk Space", "", "");
-    auto submenu = std::make_shared<platform::Menu>("Free Disk Space");
-    submenu->addItem(platform::MenuItem("Delete All", "freeDiskSpace:", ""));
-    submenu->addItem(platform::MenuItem::separatorItem());
-    for (const auto& row : diskRows()) {
-        auto& item = submenu->addItem(platform::MenuItem(row.title, "freeDiskSpace:", ""));
-        if (!cleanup::isCleanerAvailable(row.cleaner)) {
-            item.enabled = false;
-            item.toolTip = cleanup::kNotAvailableToolTip;
-        }
-    }
-    heading.submenu = submenu;
+    heading.submenu =
+        std::make_shared<platform::Menu>("Free Disk Space", [](platform::Menu& submenu) {
+            submenu.addItem(platform::MenuItem("Delete All", "freeDiskSpace:", ""));
+            submenu.addItem(platform::MenuItem::separatorItem());
+            for (const auto& row : diskRows()) {
+                auto& item = submenu.addItem(platform::MenuItem(row.title, "freeDiskSpace:", ""));
+                if (!cleanup::isCleanerAvailable(row.cleaner)) {
+                    item.enabled = false;
+                    item.toolTip = cleanup::kNotAvailableToolTip;
+                }
+            }
+        });
     mainMenu->addItem(std::move(heading));
 }
 

@@ -26,6 +26,9 @@ struct PrivacyRow {
 };
 
 const char* const kSafe = "Your system is safer now!";
+const char* const kPartlyFailed =
+    "Some of your private data could not be erased. Please quit the applications concerned "
+    "and try again.";
 const char* const kSafeLogout =
     "Your system is safer now! However, please logout of your session once after you click OK.";
 
@@ -109,27 +112,29 @@ const std::vector<std::pair<std::string, std::string>>& clearAllChecks() {
 
 void AppDelegate::buildProtectPrivacyMenu() {
     platform::MenuItem heading("Protect Privacy", "", "");
-    auto submenu = std::make_shared<platform::Menu>("Protect Privacy");
-    submenu->setAutoenablesItems(false);
-    submenu->addItem(platform::MenuItem("Clear All", "protectPrivacy:", ""));
-    submenu->addItem(platform::MenuItem::separatorItem());
-    const std::vector<std::pair<std::string, std::string>> rows = {
-        {"Clipboard", "clearClipboard"}, {"Finder", "clearDownloadHistory"},
-        {"Safari", "clearSafariData"},   {"Google Chrome", "clearChromeData"},
-        {"Firefox", "clearFirefoxData"}, {"Mail", "clearMailDownloads"},
-        {"Preview", "clearPreviewData"}, {"QuickTime Player", "clearQuickTimeData"}};
-    for (const auto& [title, cleaner] : rows) {
-        auto& row = submenu->addItem(platform::MenuItem(title, "protectPrivacy:", ""));
-        if (!cleanup::isCleanerAvailable(cleaner)) {
-            row.enabled = false;
-            row.toolTip = cleanup::kNotAvailableToolTip;
-        }
-        if (title == "Google Chrome" && !protectPrivacyModel.isChromePresent)
-            row.enabled = false;
-        if (title == "Firefox" && !protectPrivacyModel.isFirefoxPresent)
-            row.enabled = false;
-    }
-    heading.submenu = submenu;
+    heading.submenu =
+        std::make_shared<platform::Menu>("Protect Privacy", [this](platform::Menu& submenu) {
+            submenu.addItem(platform::MenuItem("Clear All", "protectPrivacy:", ""));
+            submenu.addItem(platform::MenuItem::separatorItem());
+            const std::pair<const char*, const char*> rows[] = {
+                {"Clipboard", "clearClipboard"}, {"Finder", "clearDownloadHistory"},
+                {"Safari", "clearSafariData"},   {"Google Chrome", "clearChromeData"},
+                {"Firefox", "clearFirefoxData"}, {"Mail", "clearMailDownloads"},
+                {"Preview", "clearPreviewData"}, {"QuickTime Player", "clearQuickTimeData"}};
+            for (const auto& [title, cleaner] : rows) {
+                auto& row = submenu.addItem(platform::MenuItem(title, "protectPrivacy:", ""));
+                if (!cleanup::isCleanerAvailable(cleaner)) {
+                    row.enabled = false;
+                    row.toolTip = cleanup::kNotAvailableToolTip;
+                }
+                if (std::string_view(title) == "Google Chrome" &&
+                    !protectPrivacyModel.isChromePresent)
+                    row.enabled = false;
+                if (std::string_view(title) == "Firefox" && !protectPrivacyModel.isFirefoxPresent)
+                    row.enabled = false;
+            }
+        });
+    heading.submenu->setAutoenablesItems(false);
     mainMenu->addItem(std::move(heading));
 }
 
@@ -192,12 +197,19 @@ void AppDelegate::performPrivacyCleanup(
     for (const auto& cleaner : cleaners)
         runner.runMainThreadSteps(table.target(cleaner));
     isCleaningUp = true;
+    std::size_t failedSteps = 0;
     cleanup::runWithProgress(title, [&] {
         for (const auto& cleaner : cleaners)
-            runCleaner(cleaner);
+            failedSteps += runCleanerWithOutcome(cleaner).failedSteps;
         return std::int64_t(0);
     });
     isCleaningUp = false;
+    // A step that did not do its work (a database statement that failed, a database that was
+    // not safe to open) must not be reported as a clean system.
+    if (failedSteps > 0) {
+        DVDialog::shared().showAlert("", "OK", "Cleanup failed", kPartlyFailed);
+        return;
+    }
     DVDialog::shared().showAlert("", "OK", successMessage, successInformative);
 }
 

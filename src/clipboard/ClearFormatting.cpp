@@ -66,19 +66,22 @@ void AppDelegate::buildClearFormattingMenu(bool startup) {
             clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled,
             platform::DesktopTool::ClearFormatting, keys::AutoClearClipboardFormattingEnabled);
     const bool on = clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled;
-    platform::Menu& submenu =
-        menurows::appendFeatureHeading(mainMenu, "Clear Clipboard Formatting", on);
-    platform::MenuItem automatic("Automatically Clear", "autoClearClipboardFormattingEnabled:");
-    automatic.state = on ? 1 : 0;
-    submenu.addItem(std::move(automatic));
+    menurows::appendFeatureHeading(
+        mainMenu, "Clear Clipboard Formatting", on, [this](platform::Menu& submenu) {
+            const bool on = clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled;
+            platform::MenuItem automatic("Automatically Clear",
+                                         "autoClearClipboardFormattingEnabled:");
+            automatic.state = on ? 1 : 0;
+            submenu.addItem(std::move(automatic));
+            menurows::addSeparator(submenu);
+            platform::MenuItem clearNow("Clear Now", "clearClipboardFormatting:");
+            clearNow.enabled = !on;
+            submenu.addItem(std::move(clearNow));
+        });
     if (on) {
         if (startup)
             startAutoClearTimer();
     } else {
         stopTimer(autoClearClipboardFormattingTimer);
     }
-    menurows::addSeparator(submenu);
-    platform::MenuItem clearNow("Clear Now", "clearClipboardFormatting:");
-    clearNow.enabled = !on;
-    submenu.addItem(std::move(clearNow));
 }

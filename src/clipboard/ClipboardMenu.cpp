@@ -37,13 +37,43 @@ template <class List> bool holdsIndex(const List& list, long index) {
     return index >= 0 && static_cast<std::size_t>(index) < list.size();
 }
 
+// Recording starts: the one-second poll runs, and where the pasteboard tells of changes it rests
+// after a look that found none, until the next change is told. So a copy is still recorded within
+// the poll's second of it, several copies within that second record the last, and nothing wakes
+// the program while nothing is copied.
+void startPoll(AppDelegate& delegate) {
+    AppDelegate* self = &delegate;
+    delegate.clipboardChangesTold = pasteboard().setChangeHandler([self] {
+        if (AppDelegate::shared() == self)
+            self->clipboardChanged();
+    });
+    delegate.startRepeatingTimer(delegate.clipboardTimer, pollInterval,
+                                 &AppDelegate::pollClipboard);
+}
+
+void stopPoll(AppDelegate& delegate) {
+    if (delegate.clipboardChangesTold)
+        pasteboard().setChangeHandler({});
+    delegate.clipboardChangesTold = false;
+    stopTimer(delegate.clipboardTimer);
+}
+
 } // namespace
+
+void AppDelegate::clipboardChanged() {
+    if (clipboardModel.isClipboardEnabled && clipboardChangesTold &&
+        pasteboard().changeCount() != lastChangeCount)
+        startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
+}
 
 void AppDelegate::pollClipboard() {
     auto& board = pasteboard();
     const long count = board.changeCount();
-    if (count == lastChangeCount)
+    if (count == lastChangeCount) {
+        if (clipboardChangesTold)
+            stopTimer(clipboardTimer);
         return;
+    }
     lastChangeCount = count;
 
     const auto front = platform::Platform::current().workspace->frontmostApplicationBundle();
@@ -72,11 +102,11 @@ void AppDelegate::clipboardEnabled(platform::MenuItem& sender) {
         lastChangeCount = pasteboard().changeCount();
         clipboardModel.isClipboardEnabled = true;
         settings::storeBool(true, keys::ClipboardEnabled);
-        startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
+        startPoll(*this);
     } else {
         clipboardModel.isClipboardEnabled = false;
         settings::storeBool(false, keys::ClipboardEnabled);
-        stopTimer(clipboardTimer);
+        stopPoll(*this);
         lastChangeCount = 0;
     }
 }
@@ -147,43 +177,27 @@ void AppDelegate::buildClipboardMenu(bool startup) {
                                         platform::DesktopTool::ClipboardHistory,
                                         keys::ClipboardEnabled);
     const bool on = clipboardModel.isClipboardEnabled;
-    platform::Menu& submenu = menurows::appendFeatureHeading(mainMenu, "Clipboard", on);
-    menurows::addEnableRow(submenu, "clipboardEnabled:", on);
+    menurows::appendFeatureHeading(mainMenu, "Clipboard", on,
+                                  [this](platform::Menu& submenu) { addClipboardRows(submenu); });
     if (on) {
         if (startup) {
             lastChangeCount = pasteboard().changeCount();
-            startRepeatingTimer(clipboardTimer, pollInterval, &AppDelegate::pollClipboard);
+            startPoll(*this);
         }
     } else {
-        stopTimer(clipboardTimer);
+        stopPoll(*this);
         lastChangeCount = 0;
     }
+}
+
+void AppDelegate::addClipboardRows(platform::Menu& submenu) {
+    const bool on = clipboardModel.isClipboardEnabled;
+    menurows::addEnableRow(submenu, "clipboardEnabled:", on);
     menurows::addSeparator(submenu);
 
     platform::MenuItem blacklistHeading("Blacklist Apps", "");
-    blacklistHeading.submenu = std::make_shared<platform::Menu>("Blacklist Apps");
-    platform::Menu& blacklist = *blacklistHeading.submenu;
-    blacklist.addItem(platform::MenuItem("Reload Apps", "reloadApps:"));
-    menurows::addSeparator(blacklist);
-    clipboardModel.refreshApplications();
-    const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
-    for (std::size_t i = 0; i < blacklisted.size(); ++i) {
-        platform::MenuItem row(clipboardModel.applicationName(blacklisted[i]),
-                               "clipboardApplicationClicked:");
-        row.state = 1;
-        row.tag = static_cast<long>(i);
-        blacklist.addItem(std::move(row));
-    }
-    if (!blacklisted.empty())
-        menurows::addSeparator(blacklist);
-    const auto& selectable = clipboardModel.applicationsSorted;
-    for (std::size_t i = 0; i < selectable.size(); ++i) {
-        platform::MenuItem row(clipboardModel.applicationName(selectable[i]),
-                               "clipboardApplicationClicked:");
-        row.tag = static_cast<long>(i);
-        row.toolTip = selectable[i].path();
-        blacklist.addItem(std::move(row));
-    }
+    blacklistHeading.submenu = std::make_shared<platform::Menu>(
+        "Blacklist Apps", [this](platform::Menu& blacklist) { addBlacklistRows(blacklist); });
     submenu.addItem(std::move(blacklistHeading));
 
     menurows::addSeparator(submenu);
@@ -213,4 +227,28 @@ void AppDelegate::buildClipboardMenu(bool startup) {
         ++rows;
     }
     clearAll.enabled = rows > 0;
+}
+
+void AppDelegate::addBlacklistRows(platform::Menu& blacklist) {
+    blacklist.addItem(platform::MenuItem("Reload Apps", "reloadApps:"));
+    menurows::addSeparator(blacklist);
+    clipboardModel.refreshApplications();
+    const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
+    for (std::size_t i = 0; i < blacklisted.size(); ++i) {
+        platform::MenuItem row(clipboardModel.applicationName(blacklisted[i]),
+                               "clipboardApplicationClicked:");
+        row.state = 1;
+        row.tag = static_cast<long>(i);
+        blacklist.addItem(std::move(row));
+    }
+    if (!blacklisted.empty())
+        menurows::addSeparator(blacklist);
+    const auto& selectable = clipboardModel.applicationsSorted;
+    for (std::size_t i = 0; i < selectable.size(); ++i) {
+        platform::MenuItem row(clipboardModel.applicationName(selectable[i]),
+                               "clipboardApplicationClicked:");
+        row.tag = static_cast<long>(i);
+        row.toolTip = selectable[i].path();
+        blacklist.addItem(std::move(row));
+    }
 }

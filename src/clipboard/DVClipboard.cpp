@@ -53,23 +53,30 @@ void DVClipboard::loadClipboard() {
     const auto history = value ? decodeHistory(*value) : std::nullopt;
     if (!history)
         return;
-    for (const auto& text : *history) {
-        if (clipboardData.size() >= static_cast<std::size_t>(clipboardSize))
+    for (const auto& text : *history)
+        if (text.size() <= maxEntryBytes)
+            clipboardData.push_back(text);
+    trimHistory();
+}
+
+void DVClipboard::trimHistory() {
+    const auto entries = static_cast<std::size_t>(std::max(clipboardSize, 0));
+    std::size_t bytes = 0, kept = 0;
+    for (; kept < clipboardData.size() && kept < entries; ++kept) {
+        bytes += clipboardData[kept].size();
+        if (bytes > maxHistoryBytes)
             break;
-        clipboardData.push_back(text);
     }
+    clipboardData.resize(kept);
 }
 
 void DVClipboard::addClipboardItem(const std::string& text) {
-    if (text.empty() || !isClipboardEnabled)
+    if (text.empty() || !isClipboardEnabled || text.size() > maxEntryBytes)
         return;
-    if (!clipboardData.empty()) {
-        if (clipboardData.front() == text)
-            return;
-        if (clipboardData.size() >= static_cast<std::size_t>(clipboardSize))
-            clipboardData.pop_back();
-    }
+    if (!clipboardData.empty() && clipboardData.front() == text)
+        return;
     clipboardData.insert(clipboardData.begin(), text);
+    trimHistory();
     storeHistory();
 }
 
@@ -89,10 +96,25 @@ void DVClipboard::refreshApplications() {
     if (std::none_of(folders.begin(), folders.end(), isFolder))
         return;
     names_.clear();
+    home_ = home;
     blacklistedApplicationsSorted.clear();
     loadBlacklist();
-    systemApplications = platform::systemApplications(layout, home);
+    systemApplications = platform::keptSystemApplications(layout, home);
+    // Every name the lists will show or sort by, read at once.
+    if (layout.applicationFormat == platform::ApplicationFormat::DesktopEntries) {
+        std::vector<const platform::Url*> urls;
+        std::vector<std::string> paths;
+        for (const auto* list : {&systemApplications, &DVApplications::shared().applicationsSorted})
+            for (const auto& url : *list) {
+                urls.push_back(&url);
+                paths.push_back(url.path());
+            }
+        const auto described = platform::keptDesktopApplications(layout, paths, home);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            names_.emplace(paths[i], nameOf(described[i], *urls[i]));
+    }
     buildApplicationsSorted();
+    home_.clear();
 }
 
 bool DVClipboard::isBlacklisted(const platform::Url& application) const {
@@ -127,13 +149,18 @@ std::string DVClipboard::applicationName(const platform::Url& application) const
     // An entry shows the name the desktop gives it; each is read once per refresh.
     if (auto known = names_.find(application.path()); known != names_.end())
         return known->second;
-    const std::string home = DVDiskUtility::shared().homeRelativePath("");
-    const auto description = platform::describeDesktopApplication(layout, application.path(), home);
-    std::string name = description && description->displayName && !description->displayName->empty()
-                           ? *description->displayName
-                           : application.deletingPathExtension();
+    const std::string home = home_.empty() ? DVDiskUtility::shared().homeRelativePath("") : home_;
+    std::string name =
+        nameOf(platform::keptDesktopApplication(layout, application.path(), home), application);
     names_[application.path()] = name;
     return name;
+}
+
+std::string DVClipboard::nameOf(const std::optional<platform::ApplicationDescription>& description,
+                                const platform::Url& application) {
+    if (description && description->displayName && !description->displayName->empty())
+        return *description->displayName;
+    return application.deletingPathExtension();
 }
 
 void DVClipboard::loadBlacklist() {

@@ -9,7 +9,8 @@
 
 namespace platform {
 class PlistValue;
-}
+struct ApplicationDescription;
+} // namespace platform
 
 // The clipboard history (newest first, at most clipboardSize texts), the blacklist of
 // applications whose copies are not recorded, and the applications that may join it. History and
@@ -24,6 +25,11 @@ public:
     std::vector<platform::Url> applicationsSorted;
     std::vector<platform::Url> blacklistedApplicationsSorted;
     int clipboardSize = 20;
+    // The longest text the history keeps (a longer copy is not recorded, as if it held no
+    // text), and what all kept texts may hold together (beyond it the oldest leave first). The
+    // stored history so always fits the preferences file, whatever is copied.
+    static constexpr std::size_t maxEntryBytes = 4u << 20;
+    static constexpr std::size_t maxHistoryBytes = 32u << 20;
     bool isClipboardEnabled = false;
     std::vector<std::string> clipboardData;
 
@@ -52,8 +58,15 @@ private:
     void buildApplicationsSorted();
     void sortApplications(std::vector<platform::Url>& list) const;
     void storeHistory() const;
+    // Drops the oldest entries beyond clipboardSize or maxHistoryBytes.
+    void trimHistory();
     void storeBlacklist() const;
+
+    static std::string nameOf(const std::optional<platform::ApplicationDescription>& description,
+                              const platform::Url& application);
 
     // Display names of entries, by path, read since the last refresh.
     mutable std::map<std::string, std::string> names_;
+    // The home folder, while a refresh runs (asked of the user database once).
+    std::string home_;
 };

@@ -237,8 +237,20 @@ void AppDelegate::buildFocusModeMenu(bool startup) {
         effects::keepOffWhereImpossible(focusModeModel.isFocusModeEnabled,
                                         platform::DesktopTool::FocusMode, keys::FocusModeEnabled);
     const bool on = focusModeModel.isFocusModeEnabled;
-    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Focus Mode", on);
-    menurows::addEnableRow(submenu, "focusModeEnabled:", on);
+    menurows::appendFeatureHeading(mainMenu, "Focus Mode", on, [this](platform::Menu& submenu) {
+        const bool on = focusModeModel.isFocusModeEnabled;
+        menurows::addEnableRow(submenu, "focusModeEnabled:", on);
+        menurows::addSeparator(submenu);
+        submenu.addItem(platform::MenuItem("Preferences", "displayFocusModePreferences:"));
+        menurows::addSeparator(submenu);
+        menurows::addChoiceRows(submenu, focusModeModel.availableColors,
+                               "focusModeClicked:", focusModeModel.selectedDimColor);
+        menurows::addSeparator(submenu);
+        menurows::addChoiceRows(submenu, focusModeModel.availableOpacities,
+                               "opacityClicked:", focusModeModel.selectedOpacity);
+        if (!on)
+            menurows::disableRowsExceptEnable(submenu);
+    });
     if (on) {
         if (startup)
             startRepeatingTimer(focusTimer, 0.5, &AppDelegate::updateFocusWindowOrder);
@@ -247,15 +259,5 @@ void AppDelegate::buildFocusModeMenu(bool startup) {
             focusTimer->invalidate();
         focusTimer.reset();
     }
-    menurows::addSeparator(submenu);
-    submenu.addItem(platform::MenuItem("Preferences", "displayFocusModePreferences:"));
-    menurows::addSeparator(submenu);
-    menurows::addChoiceRows(submenu, focusModeModel.availableColors,
-                            "focusModeClicked:", focusModeModel.selectedDimColor);
-    menurows::addSeparator(submenu);
-    menurows::addChoiceRows(submenu, focusModeModel.availableOpacities,
-                            "opacityClicked:", focusModeModel.selectedOpacity);
-    if (!on)
-        menurows::disableRowsExceptEnable(submenu);
     applyFocusMode();
 }

@@ -105,8 +105,11 @@ void AppDelegate::buildHideDesktopIconsMenu(bool startup) {
                                         platform::DesktopTool::HideDesktopIcons,
                                         keys::HideDesktopIconsEnabled);
     const bool on = hideDesktopIconsModel.isHideDesktopIconsEnabled;
-    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Hide Desktop Icons", on);
-    menurows::addEnableRow(submenu, "hideDesktopIconsEnabled:", on);
+    menurows::appendFeatureHeading(
+        mainMenu, "Hide Desktop Icons", on, [this](platform::Menu& submenu) {
+            menurows::addEnableRow(submenu, "hideDesktopIconsEnabled:",
+                                  hideDesktopIconsModel.isHideDesktopIconsEnabled);
+        });
     if (startup)
         applyHideDesktopIcons();
 }

@@ -91,17 +91,20 @@ void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
                                         platform::DesktopTool::HighlightMouseCursor,
                                         keys::HighlightMouseClicksEnabled);
     const bool on = highlightMouseClicksModel.isHighlightMouseClicksEnabled;
-    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Highlight Mouse Cursor", on);
-    menurows::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
-    menurows::addSeparator(submenu);
-    menurows::addChoiceRows(
-        submenu, highlightMouseClicksModel.availableHighlightColors,
-        "highlightColorClicked:", highlightMouseClicksModel.selectedHighlightColor);
-    menurows::addSeparator(submenu);
-    menurows::addChoiceRows(submenu, highlightMouseClicksModel.availableSizes,
-                            "sizeClicked:", highlightMouseClicksModel.selectedSize);
-    if (!on)
-        menurows::disableRowsExceptEnable(submenu);
+    menurows::appendFeatureHeading(
+        mainMenu, "Highlight Mouse Cursor", on, [this](platform::Menu& submenu) {
+            const auto& model = highlightMouseClicksModel;
+            const bool on = model.isHighlightMouseClicksEnabled;
+            menurows::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
+            menurows::addSeparator(submenu);
+            menurows::addChoiceRows(submenu, model.availableHighlightColors,
+                                   "highlightColorClicked:", model.selectedHighlightColor);
+            menurows::addSeparator(submenu);
+            menurows::addChoiceRows(submenu, model.availableSizes,
+                                   "sizeClicked:", model.selectedSize);
+            if (!on)
+                menurows::disableRowsExceptEnable(submenu);
+        });
     if (startup)
         applyHighlightMouseClicks();
 }

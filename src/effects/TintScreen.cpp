@@ -78,18 +78,20 @@ void AppDelegate::buildTintScreenMenu(bool startup) {
         effects::keepOffWhereImpossible(tintScreenModel.isTintScreenEnabled,
                                         platform::DesktopTool::TintScreen, keys::TintScreenEnabled);
     const bool on = tintScreenModel.isTintScreenEnabled;
-    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Tint Screen", on);
-    menurows::addEnableRow(submenu, "tintScreenEnabled:", on);
-    menurows::addSeparator(submenu);
-    submenu.addItem(platform::MenuItem("Preferences", "displayTintScreenPreferences:"));
-    menurows::addSeparator(submenu);
-    menurows::addChoiceRows(submenu, tintScreenModel.availableColors,
-                            "tintColorClicked:", tintScreenModel.selectedTintScreenColor);
-    menurows::addSeparator(submenu);
-    menurows::addChoiceRows(submenu, tintScreenModel.availableIntensities,
-                            "intensityClicked:", tintScreenModel.selectedIntensity);
-    if (!on)
-        menurows::disableRowsExceptEnable(submenu);
+    menurows::appendFeatureHeading(mainMenu, "Tint Screen", on, [this](platform::Menu& submenu) {
+        const bool on = tintScreenModel.isTintScreenEnabled;
+        menurows::addEnableRow(submenu, "tintScreenEnabled:", on);
+        menurows::addSeparator(submenu);
+        submenu.addItem(platform::MenuItem("Preferences", "displayTintScreenPreferences:"));
+        menurows::addSeparator(submenu);
+        menurows::addChoiceRows(submenu, tintScreenModel.availableColors,
+                               "tintColorClicked:", tintScreenModel.selectedTintScreenColor);
+        menurows::addSeparator(submenu);
+        menurows::addChoiceRows(submenu, tintScreenModel.availableIntensities,
+                               "intensityClicked:", tintScreenModel.selectedIntensity);
+        if (!on)
+            menurows::disableRowsExceptEnable(submenu);
+    });
     if (startup)
         applyTintScreen();
 }

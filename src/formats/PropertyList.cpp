@@ -871,8 +871,22 @@ private:
 
 // ---- XML form
 
-void escapeInto(std::string& out, std::string_view text) {
-    for (char c : text) {
+// Appends text as XML character data; false when the text holds what XML cannot carry at all:
+// bytes that are not UTF-8, NUL and the other C0 controls but tab, line feed and carriage
+// return, and the two non-characters U+FFFE and U+FFFF. A carriage return is written as a
+// reference, since a reader turns a literal one into a line feed.
+bool escapeInto(std::string& out, std::string_view value) {
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t length = text::utf8SequenceLength(value, i);
+        if (length == 0)
+            return false;
+        const char c = value[i];
+        if (length == 3 && value.compare(i, 2, "\xEF\xBF") == 0 &&
+            (value[i + 2] == '\xBE' || value[i + 2] == '\xBF'))
+            return false;
+        if (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
+            c != '\r')
+            return false;
         switch (c) {
         case '&':
             out += "&amp;";
@@ -883,10 +897,15 @@ void escapeInto(std::string& out, std::string_view text) {
         case '>':
             out += "&gt;";
             break;
+        case '\r':
+            out += "&#13;";
+            break;
         default:
-            out.push_back(c);
+            out.append(value, i, length);
         }
+        i += length;
     }
+    return true;
 }
 
 std::string base64(const Bytes& data) {
@@ -908,7 +927,7 @@ std::string base64(const Bytes& data) {
     return out;
 }
 
-void xmlLeaf(std::string& out, const PlistValue& value) {
+bool xmlLeaf(std::string& out, const PlistValue& value) {
     if (const bool* b = value.asBool()) {
         out += *b ? "<true/>" : "<false/>";
     } else if (const std::uint64_t* u = value.asUInt()) {
@@ -927,13 +946,15 @@ void xmlLeaf(std::string& out, const PlistValue& value) {
         out += "</real>";
     } else if (const std::string* s = value.asString()) {
         out += "<string>";
-        escapeInto(out, storableText(*s));
+        if (!escapeInto(out, *s))
+            return false;
         out += "</string>";
     } else if (const Bytes* data = value.asData()) {
         out += "<data>" + base64(*data) + "</data>";
     } else if (const PlistDate* date = value.asStoredDate()) {
         out += "<date>" + text::isoDate(date->sinceReferenceDate) + "</date>";
     }
+    return true;
 }
 
 std::optional<std::string> writeXml(const PlistValue& root) {
@@ -951,14 +972,18 @@ std::optional<std::string> writeXml(const PlistValue& root) {
         if (const PlistDictionary* d = value.asDictionary()) {
             out += "<dict>";
             stack.push_back(Frame{&value, 0, d->begin()});
-        } else if (value.asArray()) {
+            return true;
+        }
+        if (value.asArray()) {
             out += "<array>";
             stack.push_back(Frame{&value, 0, {}});
-        } else {
-            xmlLeaf(out, value);
+            return true;
         }
+        return xmlLeaf(out, value);
     };
-    open(root);
+    // A value the XML form cannot carry unchanged is refused whole.
+    if (!open(root))
+        return std::nullopt;
     while (!stack.empty()) {
         Frame& f = stack.back();
         const PlistValue* next = nullptr;
@@ -967,13 +992,15 @@ std::optional<std::string> writeXml(const PlistValue& root) {
                 next = &(*a)[f.next++];
         } else if (f.member != f.value->asDictionary()->end()) {
             out += "<key>";
-            escapeInto(out, storableText(f.member->first));
+            if (!escapeInto(out, f.member->first))
+                return std::nullopt;
             out += "</key>";
             next = &f.member->second;
             ++f.member;
         }
         if (next) {
-            open(*next);
+            if (!open(*next))
+                return std::nullopt;
         } else {
             out += f.value->asArray() ? "</array>" : "</dict>";
             stack.pop_back();

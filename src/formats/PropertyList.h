@@ -88,6 +88,7 @@ inline constexpr std::uint64_t kMaxObjects = 1'000'000;
 inline constexpr std::uint64_t kMaxPayloadBytes = kMaxInputBytes;
 
 std::optional<Bytes> encodeBinary(const PlistValue& value);
+// Absent when the value holds a text the XML form cannot carry unchanged (see the writer).
 std::optional<std::string> encodeXml(const PlistValue& value);
 // Reads the binary or the XML form.
 std::optional<PlistValue> decode(const Bytes& bytes);

@@ -5,7 +5,10 @@
 #include "formats/DesktopEntry.h"
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,6 +237,149 @@ std::vector<ApplicationDescription> allApplicationEntries(const SystemLayout& la
                 all.push_back(std::move(*description));
         });
     return all;
+}
+
+namespace {
+
+// What was read from the application folders, and the state of the folders it was read from.
+struct KeptReadings {
+    std::mutex mutex;
+    std::string stamp;
+    // The folders below the watched ones, found when the stamp was taken: an entry in one of them
+    // changes that folder, not the one above.
+    std::vector<std::string> subfolders;
+    std::optional<std::vector<Url>> system;
+    std::map<std::string, std::optional<ApplicationDescription>> described;
+};
+
+KeptReadings& kept() {
+    static KeptReadings readings;
+    return readings;
+}
+
+std::vector<std::string> watchedFolders(const SystemLayout& layout, const std::string& home) {
+    std::vector<std::string> folders;
+    for (auto& folder : applicationFolders(layout, home))
+        if (!folder.empty())
+            folders.push_back(withoutTrailingSlashes(folder));
+    if (isUsableHome(home))
+        folders.push_back(withoutTrailingSlashes(home) + "/Applications");
+    return folders;
+}
+
+// The folders that the entry scan enters below a watched folder.
+void collectSubfolders(const std::string& folder, bool throughLink, int depth,
+                       std::vector<std::string>& out) {
+    std::vector<DirectoryEntry> entries;
+    if (depth >= kMaxEntryDepth || !listFolder(folder, throughLink, entries))
+        return;
+    for (const auto& entry : entries)
+        if (entry.isFolder() && !entry.isHidden()) {
+            out.push_back(folder + "/" + entry.name);
+            collectSubfolders(out.back(), false, depth + 1, out);
+        }
+}
+
+// The layout the readings belong to, and each folder's identity and modification time; empty
+// when nothing may be kept (a folder changed in the last moments).
+std::string foldersStamp(const SystemLayout& layout, const std::string& home,
+                         const std::vector<std::string>& folders) {
+    std::string stamp = home + "\n" + layout.systemRoot;
+    for (const auto& [name, value] : layout.environment)
+        stamp += "\n" + name + "=" + value;
+    const std::time_t now = std::time(nullptr);
+    for (const auto& folder : folders) {
+        stamp += "\n" + folder;
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0)
+            continue;
+        if (st.st_mtim.tv_sec + 2 >= now)
+            return {};
+        stamp += ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                 std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ino);
+    }
+    return stamp;
+}
+
+// The kept readings, emptied when the folders changed; null when nothing may be kept. Bundles
+// are not kept: their tree is deeper than the folders watched.
+KeptReadings* current(const SystemLayout& layout, const std::string& home) {
+    KeptReadings& readings = kept();
+    if (layout.applicationFormat != ApplicationFormat::DesktopEntries) {
+        readings.stamp.clear();
+        return nullptr;
+    }
+    std::vector<std::string> folders = watchedFolders(layout, home);
+    const std::size_t watched = folders.size();
+    folders.insert(folders.end(), readings.subfolders.begin(), readings.subfolders.end());
+    std::string stamp = foldersStamp(layout, home, folders);
+    if (!stamp.empty() && stamp == readings.stamp)
+        return &readings;
+    readings.system.reset();
+    readings.described.clear();
+    readings.subfolders.clear();
+    folders.resize(watched);
+    for (std::size_t i = 0; i < watched; ++i)
+        collectSubfolders(folders[i], true, 0, readings.subfolders);
+    folders.insert(folders.end(), readings.subfolders.begin(), readings.subfolders.end());
+    readings.stamp = foldersStamp(layout, home, folders);
+    return readings.stamp.empty() ? nullptr : &readings;
+}
+
+} // namespace
+
+std::vector<Url> keptSystemApplications(const SystemLayout& layout, const std::string& home) {
+    std::lock_guard lock(kept().mutex);
+    KeptReadings* readings = current(layout, home);
+    if (!readings)
+        return systemApplications(layout, home);
+    if (!readings->system)
+        readings->system = systemApplications(layout, home);
+    return *readings->system;
+}
+
+std::vector<std::optional<ApplicationDescription>>
+keptDesktopApplications(const SystemLayout& layout, const std::vector<std::string>& paths,
+                        const std::string& home) {
+    std::lock_guard lock(kept().mutex);
+    KeptReadings* readings = current(layout, home);
+    std::vector<std::string> folders;
+    if (readings) {
+        folders = watchedFolders(layout, home);
+        folders.insert(folders.end(), readings->subfolders.begin(), readings->subfolders.end());
+    }
+    std::vector<std::optional<ApplicationDescription>> described;
+    described.reserve(paths.size());
+    for (const auto& path : paths) {
+        // Only what lies directly in a watched folder changes that folder when it changes.
+        const bool watched = std::any_of(folders.begin(), folders.end(), [&](const auto& folder) {
+            return isInsideFolder(path, folder) &&
+                   path.find('/', folder.size() + 1) == std::string::npos;
+        });
+        if (!watched) {
+            described.push_back(describeDesktopApplication(layout, path, home));
+            continue;
+        }
+        auto found = readings->described.find(path);
+        if (found == readings->described.end())
+            found =
+                readings->described.emplace(path, describeDesktopApplication(layout, path, home))
+                    .first;
+        described.push_back(found->second);
+    }
+    return described;
+}
+
+std::string applicationFoldersStamp(const SystemLayout& layout, const std::string& home) {
+    std::lock_guard lock(kept().mutex);
+    KeptReadings* readings = current(layout, home);
+    return readings ? readings->stamp : std::string();
+}
+
+std::optional<ApplicationDescription> keptDesktopApplication(const SystemLayout& layout,
+                                                             const std::string& path,
+                                                             const std::string& home) {
+    return std::move(keptDesktopApplications(layout, {path}, home).front());
 }
 
 } // namespace platform

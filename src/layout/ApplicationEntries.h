@@ -47,4 +47,21 @@ bool isKnownApplicationInstalled(const SystemLayout& layout, const std::string& 
 std::vector<ApplicationDescription> allApplicationEntries(const SystemLayout& layout,
                                                           const std::string& home);
 
+// The system's applications and the descriptions of entries, kept from one call to the next
+// until one of the application folders (the user's, the system's, ~/Applications) changes: adding,
+// removing or replacing an entry moves its folder's modification time. A folder changed in the last
+// moments is read again at every call, as a change within the file system's time granularity would
+// not show. Safe to call from any thread.
+std::vector<Url> keptSystemApplications(const SystemLayout& layout, const std::string& home);
+std::optional<ApplicationDescription> keptDesktopApplication(const SystemLayout& layout,
+                                                             const std::string& path,
+                                                             const std::string& home);
+// The state of the application folders those readings follow; the same text as long as no
+// entry or folder in them was added, removed or replaced. Empty when it cannot tell.
+std::string applicationFoldersStamp(const SystemLayout& layout, const std::string& home);
+// Many at once: the folders are looked at once for all of them.
+std::vector<std::optional<ApplicationDescription>>
+keptDesktopApplications(const SystemLayout& layout, const std::vector<std::string>& paths,
+                        const std::string& home);
+
 } // namespace platform

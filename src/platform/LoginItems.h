@@ -13,6 +13,9 @@ public:
     // what was asked.
     virtual bool setEnabled(const std::string& identifier, bool enabled) = 0;
     virtual bool isEnabled(const std::string& identifier) const = 0;
+    // When isAvailable() is false for a reason the user can act on, that reason in a sentence
+    // or two for the preferences pane; empty otherwise.
+    virtual std::string unavailableReason() const { return {}; }
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,30 +52,49 @@ class Menu {
 public:
     Menu() = default;
     explicit Menu(std::string title) : title_(std::move(title)) {}
+    // A menu whose rows are made when they are first read: a submenu is built when it opens,
+    // from the models as they are then, exactly as if it had been built with its parent.
+    Menu(std::string title, std::function<void(Menu&)> makeRows)
+        : title_(std::move(title)), makeRows_(std::move(makeRows)) {}
 
     MenuItem& addItem(MenuItem item) {
         items_.push_back(std::make_shared<MenuItem>(std::move(item)));
         return *items_.back();
     }
-    const std::vector<std::shared_ptr<MenuItem>>& itemArray() const { return items_; }
-    std::size_t numberOfItems() const { return items_.size(); }
-    MenuItem& itemAtIndex(std::size_t index) { return *items_.at(index); }
-    const MenuItem& itemAtIndex(std::size_t index) const { return *items_.at(index); }
+    const std::vector<std::shared_ptr<MenuItem>>& itemArray() const {
+        makeRows();
+        return items_;
+    }
+    std::size_t numberOfItems() const { return itemArray().size(); }
+    MenuItem& itemAtIndex(std::size_t index) { return *itemArray().at(index); }
+    const MenuItem& itemAtIndex(std::size_t index) const { return *itemArray().at(index); }
     // First row with exactly that title, or nullptr.
     MenuItem* itemWithTitle(const std::string& title) const;
+    // Whether the rows are still to be made (nothing has read them yet).
+    bool hasUnmadeRows() const { return static_cast<bool>(makeRows_); }
 
     bool autoenablesItems() const { return autoenablesItems_; }
     void setAutoenablesItems(bool value) { autoenablesItems_ = value; }
     const std::string& title() const { return title_; }
 
 private:
+    void makeRows() const {
+        if (!makeRows_)
+            return;
+        // Rows added while they are made do not ask for them again.
+        auto make = std::move(makeRows_);
+        makeRows_ = nullptr;
+        make(const_cast<Menu&>(*this));
+    }
+
     std::string title_;
     bool autoenablesItems_ = true;
     std::vector<std::shared_ptr<MenuItem>> items_;
+    mutable std::function<void(Menu&)> makeRows_;
 };
 
 inline MenuItem* Menu::itemWithTitle(const std::string& title) const {
-    for (const auto& item : items_)
+    for (const auto& item : itemArray())
         if (item->title == title)
             return item.get();
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,14 @@ public:
     // Grows by one at every change of the clipboard's owner or contents, by any process,
     // the program itself included. Reading it never asks another process.
     virtual long changeCount() const = 0;
+    // Asks to be told of every change on the main thread, right after changeCount has grown;
+    // an empty handler ends it. True when the backend learns of changes by itself (from the
+    // display server), so that a caller need not look at changeCount while none is told; false
+    // when it cannot, and the handler is never called.
+    virtual bool setChangeHandler(std::function<void()> handler) {
+        (void)handler;
+        return false;
+    }
     // The clipboard's plain text; absent when it holds none.
     virtual std::optional<std::string> string() = 0;
     // Whether the clipboard holds formatted text (HTML or RTF) beside or instead of plain text.

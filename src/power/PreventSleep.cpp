@@ -135,20 +135,23 @@ void AppDelegate::buildPreventSleepMenu(bool startup) {
         preventSleepModel.isPreventSleepEnabled = false;
         on = false;
     }
-    auto& submenu = menurows::appendFeatureHeading(mainMenu, "Prevent Sleep", false);
-    platform::MenuItem& heading = *mainMenu->itemArray().back();
-    menurows::addEnableRow(submenu, "preventSleepEnabled:", on);
-    menurows::addSeparator(submenu);
-    submenu.addItem(platform::MenuItem("Start Screen Saver", "startScreenSaver:"));
-    menurows::addSeparator(submenu);
-    const std::string& duration = power::effectiveDuration(preventSleepModel.selectedDuration);
-    menurows::addChoiceRows(submenu, choices::durations(), "preventSleepClicked:", duration);
-    if (!on) {
-        for (const auto& row : submenu.itemArray())
-            if (row->title != "Enable" && row->title != "Start Screen Saver")
-                row->enabled = false;
+    platform::MenuItem& heading = menurows::appendFeatureHeading(
+        mainMenu, "Prevent Sleep", false, [this](platform::Menu& submenu) {
+            const bool on = preventSleepModel.isPreventSleepEnabled;
+            menurows::addEnableRow(submenu, "preventSleepEnabled:", on);
+            menurows::addSeparator(submenu);
+            submenu.addItem(platform::MenuItem("Start Screen Saver", "startScreenSaver:"));
+            menurows::addSeparator(submenu);
+            menurows::addChoiceRows(submenu, choices::durations(), "preventSleepClicked:",
+                                   power::effectiveDuration(preventSleepModel.selectedDuration));
+            if (!on)
+                for (const auto& row : submenu.itemArray())
+                    if (row->title != "Enable" && row->title != "Start Screen Saver")
+                        row->enabled = false;
+        });
+    if (!on)
         return;
-    }
+    const std::string& duration = power::effectiveDuration(preventSleepModel.selectedDuration);
     if (startup) {
         resetPreventSleepCounter();
         startSleepTimer();

@@ -26,4 +26,12 @@ public:
     static std::optional<std::string> infoPlistBundleName(const std::string& bundlePath);
     static std::optional<std::string> infoPlistExecutable(const std::string& bundlePath);
     static std::string applicationDisplayName(const platform::Url& bundle);
+    // applicationDisplayName of each, in order.
+    static std::vector<std::string>
+    applicationDisplayNames(const std::vector<platform::Url>& bundles);
+
+private:
+    // The state of the application folders when the list was last read or checked against the
+    // disk (empty: unknown).
+    std::string checkedStamp_;
 };

@@ -51,41 +51,51 @@ platform::MenuItem rowWithToolTip(const std::string& title, const std::string& a
 
 void AppDelegate::buildUninstallMenu() {
     platform::MenuItem top("Uninstall Applications", "", "");
-    auto submenu = std::make_shared<platform::Menu>("Uninstall Applications");
-    auto history = std::make_shared<platform::Menu>("Uninstallation History");
+    top.submenu = std::make_shared<platform::Menu>(
+        "Uninstall Applications", [this](platform::Menu& submenu) { addUninstallRows(submenu); });
+    mainMenu->addItem(std::move(top));
+}
 
-    submenu->addItem(platform::MenuItem("Uninstallation History", "", ""));
-    submenu->addItem(platform::MenuItem::separatorItem());
-    submenu->addItem(platform::MenuItem("Reload Apps", "reloadApps:", ""));
-    submenu->addItem(platform::MenuItem::separatorItem());
+void AppDelegate::addUninstallRows(platform::Menu& submenu) {
+    submenu.addItem(platform::MenuItem("Uninstallation History", "", ""));
+    submenu.addItem(platform::MenuItem::separatorItem());
+    submenu.addItem(platform::MenuItem("Reload Apps", "reloadApps:", ""));
+    submenu.addItem(platform::MenuItem::separatorItem());
 
     uninstallerModel.copyCatalogueApplications();
     uninstallerModel.loadUninstalledApps();
 
     const std::string& ownName = platform::Platform::current().bundleName;
-    for (const auto& url : uninstallerModel.applicationsSorted) {
+    const auto& applications = uninstallerModel.applicationsSorted;
+    const std::vector<std::string> names = DVApplications::applicationDisplayNames(applications);
+    for (std::size_t i = 0; i < applications.size(); ++i) {
+        const platform::Url& url = applications[i];
         if (std::find(systemApps.begin(), systemApps.end(), url.path()) != systemApps.end())
             continue;
-        const std::string name = DVApplications::applicationDisplayName(url);
+        const std::string& name = names[i];
         if (!ownName.empty() && name == ownName)
             continue;
         platform::MenuItem row(name, "", "");
-        row.submenu = std::make_shared<platform::Menu>(name);
-        row.submenu->addItem(rowWithToolTip("Open", "openApp:", url.path()));
-        row.submenu->addItem(rowWithToolTip("Uninstall", "uninstallApp:", url.path()));
-        submenu->addItem(std::move(row));
+        row.submenu =
+            std::make_shared<platform::Menu>(name, [path = url.path()](platform::Menu& actions) {
+                actions.addItem(rowWithToolTip("Open", "openApp:", path));
+                actions.addItem(rowWithToolTip("Uninstall", "uninstallApp:", path));
+            });
+        submenu.addItem(std::move(row));
     }
 
-    for (const auto& record : uninstallerModel.uninstalledApps) {
-        if (!record || !record->appName)
-            continue;
-        history->addItem(rowWithToolTip(DVApplications::applicationDisplayName(*record->appName),
-                                        "showUninstalledApp:", record->appName->path()));
-    }
-    submenu->itemAtIndex(0).submenu = history;
-
-    top.submenu = submenu;
-    mainMenu->addItem(std::move(top));
+    // The records as they are stored when the history opens.
+    submenu.itemAtIndex(0).submenu =
+        std::make_shared<platform::Menu>("Uninstallation History", [this](platform::Menu& history) {
+            uninstallerModel.loadUninstalledApps();
+            for (const auto& record : uninstallerModel.uninstalledApps) {
+                if (!record || !record->appName)
+                    continue;
+                history.addItem(
+                    rowWithToolTip(DVApplications::applicationDisplayName(*record->appName),
+                                   "showUninstalledApp:", record->appName->path()));
+            }
+        });
 }
 
 void AppDelegate::openApp(platform::MenuItem& sender) {

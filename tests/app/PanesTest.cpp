@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -142,6 +143,37 @@ TEST_F(PanesTest, AFailingLoginItemServiceChangesNeitherTheWishNorTheSwitch) {
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(29, 12));
     EXPECT_EQ(toggle->state(), 1);
     EXPECT_TRUE(store().boolForKey(keys::LaunchAtLoginEnabled));
+}
+
+// Installed in a folder whose name is not UTF-8, the program cannot be named in a login entry:
+// the pane says so under a switch that does nothing, and no entry is written.
+TEST_F(PanesTest, AnInstallFolderNoEntryCanNameIsExplainedInThePane) {
+    tp.platform->loginItems = std::make_shared<platform::linuxbackend::XdgAutostartLoginItems>(
+        autostart(), "/opt/caf\xE9/tolvane-launcher");
+    choose("displayPreferences:");
+    ViewController* pane = preferences();
+    ASSERT_NE(pane, nullptr);
+    QLabel* note = pane->launchAtLoginNote;
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_NE(note->text().indexOf("UTF-8"), -1) << note->text().toStdString();
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the note is cut off";
+    EXPECT_TRUE(pane->view()->rect().contains(
+        note->geometry().translated(note->parentWidget()->mapTo(pane->view(), QPoint(0, 0)))));
+    EXPECT_EQ(pane->launchAtLogin->accessibleDescription(), note->text());
+    EXPECT_FALSE(pane->launchAtLogin->isEnabled());
+    QTest::mouseClick(pane->launchAtLogin, Qt::LeftButton, {}, QPoint(29, 12));
+    EXPECT_FALSE(std::filesystem::exists(launcherEntry()));
+    EXPECT_FALSE(store().boolForKey(keys::LaunchAtLoginEnabled));
+    close(pane);
+
+    // Where the entry can be written, there is no note.
+    tp.platform->loginItems = std::make_shared<platform::linuxbackend::XdgAutostartLoginItems>(
+        autostart(), "/opt/100%/tolvane-launcher");
+    choose("displayPreferences:");
+    ASSERT_NE(preferences(), nullptr);
+    EXPECT_EQ(preferences()->launchAtLoginNote, nullptr);
+    EXPECT_TRUE(preferences()->launchAtLogin->isEnabled());
 }
 
 TEST_F(PanesTest, ResetWarningsClearsTheFourKeysAndStaysDisabledForThisPane) {

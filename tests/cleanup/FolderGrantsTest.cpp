@@ -87,8 +87,10 @@ TEST(FolderGrants, AReplacedFolderIsStaleAndAskedForAgainKeepingOneEntry) {
 
 TEST(FolderGrants, AGoneFolderIsSkippedWithoutBlockingTheOthers) {
     auto t = makeTestPlatform();
-    const std::string gone = t.dir.makeDir("volume-gone");
-    const std::string kept = t.dir.makeDir("volume-kept");
+    const std::string gone = t.dir.makeDir("Volumes/gone");
+    const std::string kept = t.dir.makeDir("Volumes/kept");
+    t.platform->locations.volumeRoots = {t.dir / "Volumes"};
+    t.volumes.points = {"/", gone, kept};
     {
         DVDiskAccess access;
         for (const auto& folder : {gone, kept}) {
@@ -110,6 +112,46 @@ TEST(FolderGrants, AGoneFolderIsSkippedWithoutBlockingTheOthers) {
     EXPECT_FALSE(access.hasValidBookmark(platform::Url::fileURLWithPath(t.dir / "never", true)));
     EXPECT_FALSE(fresh->allows(gone));
     EXPECT_TRUE(fresh->allows(kept + "/a"));
+}
+
+// A stored grant counts only for the folder it was asked for: a token naming another folder
+// (the root, the folder above the home, another user's home) under the home folder's entry, or
+// an entry for a folder the program never asks for, is stale: no access, and asked for again.
+TEST(FolderGrants, AGrantNamingAnotherFolderThanTheOneAskedForIsStale) {
+    auto t = makeTestPlatform();
+    const std::string other = t.dir.makeDir("other-user");
+    const std::string elsewhere = t.dir.makeDir("elsewhere");
+    struct Row {
+        std::string url;   // the folder the entry says it grants
+        std::string token; // the folder its token names
+    };
+    for (const Row& row :
+         {Row{home(t), "/"}, Row{home(t), t.dir.path()}, Row{home(t), other},
+          Row{elsewhere, elsewhere}, Row{"/", "/"}, Row{t.dir.path(), t.dir.path()}}) {
+        auto grants = std::make_shared<platform::linuxbackend::PathGrants>();
+        grants->setEnforced(true);
+        t.platform->folderGrants = grants;
+        {
+            DVDiskAccess forged;
+            forged.bookmarks.push_back(Bookmark{platform::Url::fileURLWithPath(row.url, true),
+                                                grants->createToken(row.token)});
+            forged.saveBookmarks();
+        }
+        t.relaunch();
+        DVDiskAccess access;
+        access.loadBookmarks();
+        EXPECT_FALSE(access.homeFolderBookmarked) << row.url << " / " << row.token;
+        EXPECT_FALSE(access.hasValidBookmark(platform::Url::fileURLWithPath(row.url, true)))
+            << row.url << " / " << row.token;
+        EXPECT_TRUE(grants->grantedRoots().empty()) << row.url << " / " << row.token;
+        for (const std::string& outside : {std::string("/etc/x"), t.dir / "x", other + "/x"})
+            EXPECT_FALSE(grants->allows(outside)) << row.url << " / " << row.token;
+        // Asked for again: the panel shows, and the pick replaces the forged token.
+        const auto panels = t.modal.openPanels.size();
+        t.modal.answerNextPanel(home(t));
+        EXPECT_TRUE(requestHome(access));
+        EXPECT_EQ(t.modal.openPanels.size(), panels + 1);
+    }
 }
 
 TEST(FolderGrants, UndecodableStoredGrantsMeanNoGrants) {

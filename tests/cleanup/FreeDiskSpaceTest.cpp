@@ -1,5 +1,6 @@
 #include "cleanup/CleanupFixture.h"
 #include "cleanup/DVDiskAccess.h"
+#include "support/FileTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,65 @@ TEST_F(FreeDiskSpace, TheTrashAsksForEachUngrantedVolumeAndEmptiesTheConsoleUser
     EXPECT_NE(::lstat((t.dir / "Volumes/Granted/.Trashes/502/a").c_str(), &st), 0);
     EXPECT_EQ(::lstat((t.dir / "Volumes/Granted/.Trashes/501/b").c_str(), &st), 0);
     EXPECT_EQ(::lstat((t.dir / "Volumes/Granted/.Trashes/502").c_str(), &st), 0);
+}
+
+// On this desktop the Trash cleanup asks only for the volumes that hold this user's trash
+// (".Trash-<uid>", or ".Trash/<uid>" in a shared trash folder); a mount without one (a system
+// disk under /mnt) is never asked for and never holds the cleanup up.
+TEST_F(FreeDiskSpace, OnThisDesktopOnlyVolumesHoldingTheUsersTrashAreAskedFor) {
+    useFreedesktopLayout();
+    t.platform->locations.consoleUserId = 502;
+    t.platform->locations.volumeRoots = {t.dir / "mnt"};
+    const std::string own = t.dir.makeDir("mnt/own");
+    const std::string shared = t.dir.makeDir("mnt/shared");
+    const std::string bare = t.dir.makeDir("mnt/system");
+    const std::string others = t.dir.makeDir("mnt/others");
+    const std::string linked = t.dir.makeDir("mnt/linked");
+    t.dir.writeFileOfSize("mnt/own/.Trash-502/files/a", 30);
+    t.dir.writeFileOfSize("mnt/shared/.Trash/502/files/b", 20);
+    ::chmod((shared + "/.Trash").c_str(), 01777);
+    t.dir.writeFileOfSize("mnt/others/.Trash-501/files/c", 10);
+    t.dir.writeFileOfSize("mnt/system/data", 10);
+    t.dir.makeSymlink("mnt/linked/.Trash-502", own + "/.Trash-502");
+    t.volumes.points = {"/", own, shared, bare, others, linked};
+    t.dir.writeFileOfSize("home/.local/share/Trash/files/d", 1);
+
+    t.modal.answerNextPanel(home);
+    t.modal.answerNextPanel(own);
+    t.modal.answerNextPanel(shared);
+    choose("Free Disk Space", "Trash Can");
+    std::vector<std::string> asked;
+    for (const auto& panel : t.modal.openPanels)
+        asked.push_back(panel.directory);
+    EXPECT_EQ(asked, (std::vector<std::string>{home, own, shared}));
+    EXPECT_EQ(lastAlert(), "Cleanup Successful / Trash with a total size of 51 bytes have been "
+                           "successfully cleaned up!");
+    EXPECT_TRUE(exists(".local/share/Trash/files"));
+    EXPECT_EQ(ownSize(t.dir / "mnt/others/.Trash-501/files/c"), 10u);
+    EXPECT_EQ(ownSize(t.dir / "mnt/system/data"), 10u);
+}
+
+// A home folder that is itself a link is the folder it names: the cleaners clean there, the
+// grant holds for the next flow, and no link below the home is followed.
+TEST_F(FreeDiskSpace, AHomeThatIsALinkIsCleanedWithoutFollowingLinksBelowIt) {
+    const std::string link = t.dir.makeSymlink("home-link", home);
+    t.userDatabase.home = link;
+    t.dir.writeFileOfSize("home/Library/Caches/blob", 1000);
+    t.dir.writeFileOfSize("outside/kept", 5);
+    t.dir.makeSymlink("home/Library/Caches/outside", t.dir / "outside");
+    t.modal.answerNextPanel(link);
+    choose("Free Disk Space", "Application Caches");
+    EXPECT_EQ(t.modal.alerts.back().messageText, "Cleanup Successful");
+    EXPECT_EQ(t.modal.progressRuns.back().bytes, 1000u + (t.dir / "outside").size());
+    EXPECT_FALSE(exists("Library/Caches/blob"));
+    EXPECT_TRUE(exists("Library/Caches"));
+    EXPECT_EQ(ownSize(t.dir / "outside/kept"), 5u);
+
+    relaunch();
+    t.dir.writeFileOfSize("home/Library/Caches/again", 7);
+    choose("Free Disk Space", "Application Caches");
+    EXPECT_EQ(t.modal.openPanels.size(), 1u); // the grant held
+    EXPECT_FALSE(exists("Library/Caches/again"));
 }
 
 TEST_F(FreeDiskSpace, AnUnknownHomeCleansNothing) {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class ProtectPrivacy : public CleanupTest {
@@ -94,6 +99,67 @@ TEST_F(ProtectPrivacy, FirefoxKeepsBookmarkedPlacesAndLeavesOtherProfilesAlone) 
     for (const auto& folder : {t.dir.path(), home, t.dir / profiles})
         for (const char* marker : {"/INJECTED", "/INJECTED2"})
             EXPECT_NE(::lstat((folder + marker).c_str(), &st), 0) << folder << marker;
+}
+
+// A profile's database that is not a regular file of the profile is never handed to sqlite3:
+// a FIFO (which would block it for good), a link to a database elsewhere, a second name of one.
+// Such a step counts as failed, and so does a statement sqlite3 refuses; either gives the
+// failure result instead of the success alert. The profile's other files are still removed.
+TEST_F(ProtectPrivacy, FirefoxSkipsDatabasesThatAreNotRegularFilesOfTheProfileAndSaysItFailed) {
+    const std::string profiles = "home/Library/Application Support/Firefox/Profiles/";
+    const std::string profile = profiles + "abc.default-release";
+    makePlaces("elsewhere");
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& places)> make;
+    };
+    const std::vector<Row> rows = {
+        {"a link to a database elsewhere",
+         [&](const std::string& places) {
+             ASSERT_EQ(::symlink((t.dir / "elsewhere/places.sqlite").c_str(), places.c_str()), 0);
+         }},
+        {"a second name of a database elsewhere",
+         [&](const std::string& places) {
+             ASSERT_EQ(::link((t.dir / "elsewhere/places.sqlite").c_str(), places.c_str()), 0);
+         }},
+        {"a database whose journal is a FIFO",
+         [&](const std::string& places) {
+             makePlaces(profile);
+             ASSERT_EQ(::mkfifo((places + "-journal").c_str(), 0600), 0);
+         }},
+        {"not a database",
+         [&](const std::string&) {
+             t.dir.writeFile(profile + "/places.sqlite", "junk");
+         }},
+        {"a FIFO",
+         [](const std::string& places) {
+             ASSERT_EQ(::mkfifo(places.c_str(), 0600), 0);
+         }},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove_all(t.dir / profile);
+        t.dir.makeDir(profile);
+        t.dir.writeFile(profile + "/cookies.sqlite", "x");
+        row.make(t.dir / profile + "/places.sqlite");
+        for (const char* title : {"Firefox", "Clear All"}) {
+            t.modal.alerts.clear();
+            t.modal.answerNextPanel(home);
+            choose("Protect Privacy", title);
+            EXPECT_EQ(t.modal.alerts.front().messageText, "Confirm Cleanup") << row.name;
+            EXPECT_EQ(t.modal.alerts.back().messageText, "Cleanup failed")
+                << row.name << ", " << title;
+            EXPECT_FALSE(exists(profile.substr(5) + "/cookies.sqlite")) << row.name;
+            t.dir.writeFile(profile + "/cookies.sqlite", "x");
+        }
+        EXPECT_EQ(query("elsewhere", "SELECT COUNT(*) FROM moz_historyvisits;"), "2\n") << row.name;
+    }
+    // A profile without a database has nothing to fail at.
+    std::filesystem::remove_all(t.dir / profile);
+    t.dir.makeDir(profile);
+    t.modal.answerNextPanel(home);
+    choose("Protect Privacy", "Firefox");
+    EXPECT_EQ(lastAlert(), "Cleanup successful / Your system is safer now!");
+    EXPECT_FALSE(exists(profile.substr(5) + "/places.sqlite"));
 }
 
 TEST_F(ProtectPrivacy, ResultTextsAndRunningChecksFollowTheRow) {

@@ -43,9 +43,15 @@ struct MonitorFixture : ClipboardFixture {
             }
         ADD_FAILURE() << "no row " << title;
     }
-    // One tick of the one-second poll.
+    // One tick of the one-second poll. The poll rests while nothing changed since its last look;
+    // then a tick has nothing to see, and must not have anything to see.
     void tick() {
-        ASSERT_TRUE(delegate.clipboardTimer);
+        ASSERT_TRUE(delegate.clipboardModel.isClipboardEnabled);
+        if (!delegate.clipboardTimer) {
+            ASSERT_EQ(pasteboard->changeCount(), delegate.lastChangeCount)
+                << "a change came while the poll rested";
+            return;
+        }
         auto* timer = dynamic_cast<platform::testing::ManualTimer*>(delegate.clipboardTimer.get());
         ASSERT_TRUE(timer && timer->fire()) << "the poll is not running";
     }
@@ -69,11 +75,11 @@ TEST(ClipboardMonitor, SwitchingOnStartsTheOneSecondPollAndRecordsNothingAlready
     ASSERT_TRUE(delegate.clipboardTimer && delegate.clipboardTimer->isValid());
     EXPECT_EQ(delegate.clipboardTimer->timeInterval(), 1.0);
     EXPECT_EQ(delegate.lastChangeCount, f.pasteboard->changeCount());
-    static_cast<platform::testing::ManualTimer&>(*delegate.clipboardTimer).fire();
+    const auto timer = delegate.clipboardTimer;
+    static_cast<platform::testing::ManualTimer&>(*timer).fire();
     EXPECT_TRUE(delegate.clipboardModel.clipboardData.empty());
 
     enable.state = 1;
-    const auto timer = delegate.clipboardTimer;
     delegate.performAction(enable);
     EXPECT_FALSE(delegate.clipboardModel.isClipboardEnabled);
     EXPECT_FALSE(platform::UserDefaults(f.t.preferencesFile()).boolForKey(keys::ClipboardEnabled));
@@ -162,6 +168,57 @@ TEST(ClipboardMonitor, WhatEachTickRecords) {
         EXPECT_EQ(f.history(), c.expected);
         EXPECT_EQ(f.storedHistory().value_or(History{}), c.expected) << "the store file differs";
     }
+}
+
+// The pasteboard tells of every change: the poll rests after a look that found none, so that
+// nothing wakes the program while nothing is copied, and runs again at the next change, whoever
+// makes it, so that the copy is still recorded at the poll's next tick.
+TEST(ClipboardMonitor, ThePollRestsWhileNothingChangesAndRunsAgainAtTheNextChange) {
+    MonitorFixture f;
+    ASSERT_TRUE(f.delegate.clipboardChangesTold);
+    auto& timers = f.t.timers;
+    const auto poll = f.delegate.clipboardTimer;
+    ASSERT_TRUE(poll);
+    poll->invalidate(); // as if it had fired with nothing new
+    f.delegate.clipboardTimer.reset();
+    f.delegate.pollClipboard();
+    EXPECT_FALSE(f.delegate.clipboardTimer);
+
+    const std::size_t before = timers.timers.size();
+    for (const char* text : {"first", "second"}) {
+        SCOPED_TRACE(text);
+        f.copyText(text);
+        ASSERT_TRUE(f.delegate.clipboardTimer) << "the change did not start the poll";
+        EXPECT_EQ(f.delegate.clipboardTimer->timeInterval(), 1.0);
+        f.copyText(std::string(text) + ", later in the same second");
+        EXPECT_EQ(timers.validCount(), 1u) << "one poll at a time";
+        f.tick();
+        EXPECT_EQ(f.history().front(), std::string(text) + ", later in the same second");
+        ASSERT_TRUE(f.delegate.clipboardTimer) << "the poll rests only after a look at nothing";
+        const auto running = f.delegate.clipboardTimer;
+        f.tick();
+        EXPECT_FALSE(running->isValid());
+        EXPECT_FALSE(f.delegate.clipboardTimer);
+    }
+    EXPECT_EQ(timers.timers.size(), before + 2);
+
+    // The program's own copy-back wakes the poll too, which then skips it.
+    f.choose("first, later in the same second");
+    ASSERT_TRUE(f.delegate.clipboardTimer);
+    f.tick();
+    EXPECT_FALSE(f.delegate.didClickClipboard);
+    EXPECT_EQ(f.history().size(), 2u);
+
+    // Switched off, a change starts nothing; switched on again, the poll runs at once.
+    f.choose("Enable");
+    f.copyText("while off");
+    EXPECT_FALSE(f.delegate.clipboardTimer);
+    f.choose("Enable");
+    EXPECT_TRUE(f.delegate.clipboardTimer);
+    f.tick();
+    f.tick();
+    EXPECT_FALSE(f.delegate.clipboardTimer);
+    EXPECT_EQ(f.history().size(), 2u);
 }
 
 TEST(ClipboardMonitor, ChoosingAnEntryPutsItsWholeTextBackAndRecordsNothing) {

@@ -58,6 +58,45 @@ TEST(ClipboardHistory, RecordsWhatTheModelKeepsAndTheStoreFileHoldsTheSame) {
     }
 }
 
+// Whatever is copied, the history stays storable: a text beyond the longest kept is not
+// recorded, and many long texts push out the oldest, so every later copy still reaches the store.
+TEST(ClipboardHistory, LongCopiesNeverStopLaterOnesFromReachingTheStoreFile) {
+    ClipboardFixture f;
+    DVClipboard model;
+    model.isClipboardEnabled = true;
+    const std::string longest(DVClipboard::maxEntryBytes, 'x');
+    const std::string tooLong(DVClipboard::maxEntryBytes + 1, 'y');
+
+    model.addClipboardItem("before");
+    model.addClipboardItem(tooLong);
+    EXPECT_EQ(model.clipboardData, History{"before"}) << "a text beyond the cap was kept";
+    for (int i = 0; i < 20; ++i)
+        model.addClipboardItem(std::to_string(i) + longest.substr(1));
+    model.addClipboardItem("after");
+    ASSERT_FALSE(model.clipboardData.empty());
+    EXPECT_EQ(model.clipboardData.front(), "after");
+    std::size_t bytes = 0;
+    for (const auto& text : model.clipboardData)
+        bytes += text.size();
+    EXPECT_LE(bytes, DVClipboard::maxHistoryBytes);
+    EXPECT_EQ(model.clipboardData.size(), DVClipboard::maxHistoryBytes / longest.size());
+    const auto stored = f.storedHistory();
+    ASSERT_TRUE(stored) << "the history no longer fits the store file";
+    EXPECT_EQ(*stored, model.clipboardData);
+
+    // A stored history beyond the caps (written by hand or by an older build) loads within them.
+    std::vector<std::string> oversized{"small", tooLong};
+    for (int i = 0; i < 9; ++i)
+        oversized.push_back(longest);
+    platform::PlistArray array;
+    for (const auto& text : oversized)
+        array.emplace_back(text);
+    f.storeRaw(keys::ClipboardContent, platform::PlistValue(std::move(array)));
+    model.loadClipboard();
+    ASSERT_EQ(model.clipboardData.size(), DVClipboard::maxHistoryBytes / longest.size());
+    EXPECT_EQ(model.clipboardData.front(), "small");
+}
+
 TEST(ClipboardHistory, LoadsTheStoredStateAndAtMostTwentyEntries) {
     struct Case {
         const char* name;

@@ -15,7 +15,9 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QMenu>
 #include <QObject>
 #include <QStringList>
@@ -28,6 +30,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 static void registerTrayResources() {
@@ -259,6 +263,43 @@ public:
             << name.toStdString() << ": " << reply.errorMessage().toStdString();
     }
 
+    // A submenu as a panel shows it: asked to be brought up to date, then read.
+    Row openSubmenuRows(int id, bool grouped) {
+        openSubmenu(id, grouped);
+        return layout(id);
+    }
+
+    // The rows with every submenu below them opened and read in turn, as a person who opens
+    // each of them in the panel sees them.
+    Row expand(Row row, bool grouped) {
+        for (Row& child : row.children)
+            if (child.properties.value("children-display").toString() == "submenu")
+                // The layout of a submenu carries its rows, not the row that holds it.
+                child.children = expand(openSubmenuRows(child.id, grouped), grouped).children;
+        return row;
+    }
+
+    // The rows whose properties the item announced as changed since the last opening began.
+    std::vector<int> changedRows() const {
+        std::vector<int> ids;
+        for (const auto& entry : signals_.entries) {
+            if (entry.member != "ItemsPropertiesUpdated" || entry.arguments.isEmpty())
+                continue;
+            const QDBusArgument updated = entry.arguments.at(0).value<QDBusArgument>();
+            updated.beginArray();
+            while (!updated.atEnd()) {
+                int id = 0;
+                QVariantMap properties;
+                updated.beginStructure();
+                updated >> id >> properties;
+                updated.endStructure();
+                ids.push_back(id);
+            }
+            updated.endArray();
+        }
+        return ids;
+    }
+
     // Whether the item announced a new layout of its root since the last opening began.
     bool sawLayoutUpdate() const {
         for (const auto& entry : signals_.entries)
@@ -277,7 +318,15 @@ private:
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
         QDBusPendingCall pending = bus_.asyncCall(message, 4000);
-        fx::waitUntil([&] { return pending.isFinished(); }, 5000);
+        // The item answers in this same event loop: run it until the reply is in.
+        if (!pending.isFinished()) {
+            QEventLoop loop;
+            QDBusPendingCallWatcher watcher(pending);
+            QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop,
+                             &QEventLoop::quit);
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         return pending.isFinished() ? pending.reply() : QDBusMessage();
     }
 
@@ -334,7 +383,7 @@ TEST(shell_sni, ProgramSide) {
         SCOPED_TRACE(grouped ? "a host using AboutToShowGroup and EventGroup"
                              : "a host using AboutToShow and Event");
         DVTintScreen::shared().isTintScreenEnabled = false;
-        const Row off = host.open(grouped);
+        const Row off = host.expand(host.open(grouped), grouped);
         countCloses();
         EXPECT_EQ(rootLabels(off), expectedRootLabels);
         EXPECT_TRUE(host.sawLayoutUpdate()) << "hosts that keep a copy would show stale rows";
@@ -349,9 +398,11 @@ TEST(shell_sni, ProgramSide) {
 
         // A change between two openings shows at the next one.
         DVTintScreen::shared().isTintScreenEnabled = true;
-        const Row on = host.open(grouped);
+        const Row onRoot = host.open(grouped);
+        const Row on = host.expand(onRoot, grouped);
         countCloses();
         EXPECT_EQ(rootLabels(on), expectedRootLabels);
+        EXPECT_TRUE(host.sawLayoutUpdate()) << "hosts that keep a copy would show stale rows";
         const Row* tint = on.find({"Tint Screen"});
         const Row* enableOn = on.find({"Tint Screen", "Enable"});
         const Row* colourOn = on.find({"Tint Screen", "Red Color"});
@@ -366,7 +417,10 @@ TEST(shell_sni, ProgramSide) {
         EXPECT_EQ(enableOn->toggleState(), 1);
         EXPECT_EQ(enableOn->properties.value("toggle-type").toString(), "checkmark");
         EXPECT_TRUE(colourOn->isEnabled());
-        EXPECT_NE(enableOn->id, enableOff->id) << "the rows were not built afresh";
+        // The row that changed is announced as changed, so a host's copy of it is current.
+        const auto changed = host.changedRows();
+        EXPECT_NE(std::find(changed.begin(), changed.end(), enableOn->id), changed.end())
+            << "the changed row was never announced";
 
         // Opening the submenu keeps the rows the host holds; choosing "Enable" there, checked,
         // reaches the delegate's handler, which switches tint off.
@@ -416,6 +470,8 @@ TEST(shell_sni, ProgramSide) {
                 shown->rows << (action->isSeparator() ? QStringLiteral("-") : action->text());
                 if (action->text() == "Tint Screen" && action->menu()) {
                     shown->tintBold = action->font().bold();
+                    // What the submenu shows once it is about to show.
+                    emit action->menu()->aboutToShow();
                     const auto rows = action->menu()->actions();
                     shown->enableChecked = !rows.isEmpty() && rows[0]->isChecked();
                 }
@@ -435,6 +491,204 @@ TEST(shell_sni, ProgramSide) {
         }
         watch.stop();
         EXPECT_TRUE(fx::waitUntil([&] { return item->openMenu() == nullptr; }, 2000));
+    }
+    QDBusConnection::disconnectFromBus(hostName);
+}
+
+// What a host shows of a row: enough to tell any two renderings apart.
+struct Shown {
+    QString label;
+    bool separator = false;
+    bool enabled = true;
+    bool checked = false;
+    bool submenu = false;
+    std::vector<Shown> rows;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shownByHost(const Row& row) {
+    Shown shown;
+    shown.separator = row.isSeparator();
+    if (!shown.separator) {
+        shown.label = row.label();
+        shown.enabled = row.isEnabled();
+        shown.checked = row.toggleState() == 1;
+        shown.submenu = row.properties.value("children-display").toString() == "submenu";
+    }
+    for (const Row& child : row.children)
+        shown.rows.push_back(shownByHost(child));
+    return shown;
+}
+
+// What a host shows of a built menu, every submenu made. Headings the desktop cannot draw
+// bold carry a check mark.
+std::vector<Shown> shownFromData(const platform::Menu& menu) {
+    std::vector<Shown> rows;
+    for (const auto& row : menu.itemArray()) {
+        Shown shown;
+        shown.separator = row->isSeparator;
+        if (!shown.separator) {
+            shown.label = QString::fromStdString(row->displayTitle());
+            const bool canAct = !row->action.empty() || row->submenu;
+            shown.enabled = menu.autoenablesItems() ? row->enabled && canAct : row->enabled;
+            shown.checked = row->state == 1 || row->isBold();
+            shown.submenu = row->submenu != nullptr;
+            if (row->submenu)
+                shown.rows = shownFromData(*row->submenu);
+        }
+        rows.push_back(std::move(shown));
+    }
+    return rows;
+}
+
+// The first place where two renderings differ ("" when they agree).
+std::string firstDifference(const std::vector<Shown>& got, const std::vector<Shown>& want,
+                            const std::string& path = "") {
+    for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+        const std::string where =
+            path + "/" + (i < want.size() ? want[i].label : got[i].label).toStdString();
+        if (i >= got.size() || i >= want.size())
+            return where + ": " + std::to_string(got.size()) + " rows shown, " +
+                   std::to_string(want.size()) + " built";
+        const Shown& g = got[i];
+        const Shown& w = want[i];
+        if (g.label != w.label || g.separator != w.separator || g.enabled != w.enabled ||
+            g.checked != w.checked || g.submenu != w.submenu)
+            return where + ": shown as \"" + g.label.toStdString() + "\" enabled " +
+                   std::to_string(g.enabled) + " checked " + std::to_string(g.checked) +
+                   ", built as \"" + w.label.toStdString() + "\" enabled " +
+                   std::to_string(w.enabled) + " checked " + std::to_string(w.checked);
+        if (std::string d = firstDifference(g.rows, w.rows, where); !d.empty())
+            return d;
+    }
+    return "";
+}
+
+const Shown* findShown(const std::vector<Shown>& rows, const QString& label) {
+    for (const Shown& row : rows)
+        if (row.label == label)
+            return &row;
+    return nullptr;
+}
+
+// Many applications on the freedesktop layout, a panel that opens every submenu: what it shows
+// is at each moment what a full rebuild of the menu gives.
+TEST(shell_sni, ManyApplicationsProgramSide) {
+    registerTrayResources();
+    qDBusRegisterMetaType<MenuEvent>();
+    qDBusRegisterMetaType<QList<MenuEvent>>();
+    auto t = testing_support::makeTestPlatform();
+    t.platform->locations = platform::SystemLayout::freedesktop({});
+    t.platform->locations.systemRoot = t.systemRoot;
+    const auto entry = [](const std::string& name, const std::string& program) {
+        return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + program + "\n";
+    };
+    // Installed by the user (their programs in the home), and by the system.
+    const auto installUser = [&](int n) {
+        const std::string id = "app" + std::to_string(n);
+        const std::string program =
+            t.dir.writeFile("home/.local/opt/" + id + "/run", "#!/bin/sh\n");
+        ::chmod(program.c_str(), 0755);
+        return t.dir.writeFile("home/.local/share/applications/" + id + ".desktop",
+                               entry("Paint Tool " + std::to_string(1000 + n), program));
+    };
+    const auto installSystem = [&](int n) {
+        return t.dir.writeFile("system/usr/share/applications/sys" + std::to_string(n) + ".desktop",
+                               entry("System Tool " + std::to_string(n), "/usr/bin/tool"));
+    };
+    std::vector<std::string> userEntries, systemEntries;
+    for (int n = 0; n < 500; ++n)
+        userEntries.push_back(installUser(n));
+    for (int n = 0; n < 40; ++n)
+        systemEntries.push_back(installSystem(n));
+    t.platform->statusBar = std::make_shared<platform::qtbackend::QtStatusBar>();
+
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    auto* item = dynamic_cast<platform::qtbackend::QtStatusItem*>(delegate.statusItem.get());
+    ASSERT_TRUE(item && item->hostRendersMenu());
+    const QString hostName = QStringLiteral("tolvane-sni-many-host");
+    Host host(QDBusConnection::connectToBus(QDBusConnection::SessionBus, hostName));
+    ASSERT_TRUE(host.find());
+
+    // A full rebuild of the menu now, every submenu made, as the host would show it.
+    const auto rebuilt = [&] {
+        delegate.buildStatusMenu(false);
+        return shownFromData(*delegate.mainMenu);
+    };
+    const auto shownNow = [&](bool grouped) {
+        const Row root = host.expand(host.open(grouped), grouped);
+        return shownByHost(root).rows;
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first opening",
+         [] {
+         }},
+        {"opened again, nothing changed",
+         [] {
+         }},
+        {"an application of the user's and one of the system's installed",
+         [&] {
+             userEntries.push_back(installUser(700));
+             systemEntries.push_back(installSystem(700));
+         }},
+        {"an application of each removed",
+         [&] {
+             ::unlink(userEntries[3].c_str());
+             ::unlink(systemEntries[5].c_str());
+         }},
+        {"the catalogue scanned again (Reload Apps)",
+         [&] {
+             platform::MenuItem reload("Reload Apps", "reloadApps:");
+             delegate.reloadApps(reload);
+         }},
+    };
+    bool grouped = false;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const auto shown = shownNow(grouped);
+        const auto built = rebuilt();
+        EXPECT_EQ(firstDifference(shown, built), "");
+        const Shown* uninstall = findShown(shown, "Uninstall Applications");
+        ASSERT_TRUE(uninstall);
+        EXPECT_GE(uninstall->rows.size(), 4u + 499u);
+        host.event(0, "closed", grouped);
+        grouped = !grouped;
+    }
+
+    // A feature changes between the opening of the root and of its submenu: the submenu shows
+    // the feature as it is when it opens.
+    for (const bool tintOn : {true, false}) {
+        SCOPED_TRACE(tintOn ? "tint switched on after the root opened"
+                            : "tint switched off after the root opened");
+        DVTintScreen::shared().isTintScreenEnabled = !tintOn;
+        const Row root = host.open(false);
+        const Row* heading = root.find({"Tint Screen"});
+        ASSERT_TRUE(heading);
+        DVTintScreen::shared().isTintScreenEnabled = tintOn;
+        delegate.clipboardModel.isClipboardEnabled = true;
+        delegate.clipboardModel.addClipboardItem(tintOn ? "copied after the root opened"
+                                                        : "copied later still");
+        const Shown tint = shownByHost(host.openSubmenuRows(heading->id, false));
+        const Row* clipboardHeading = root.find({"Clipboard"});
+        ASSERT_TRUE(clipboardHeading);
+        const Shown clipboard =
+            shownByHost(host.expand(host.openSubmenuRows(clipboardHeading->id, false), false));
+        const auto built = rebuilt();
+        const Shown* builtTint = findShown(built, "Tint Screen");
+        const Shown* builtClipboard = findShown(built, "Clipboard");
+        ASSERT_TRUE(builtTint && builtClipboard);
+        EXPECT_EQ(firstDifference(tint.rows, builtTint->rows, "/Tint Screen"), "");
+        EXPECT_EQ(firstDifference(clipboard.rows, builtClipboard->rows, "/Clipboard"), "");
+        ASSERT_FALSE(tint.rows.empty());
+        EXPECT_EQ(tint.rows[0].checked, tintOn);
+        host.event(0, "closed", false);
     }
     QDBusConnection::disconnectFromBus(hostName);
 }

@@ -51,8 +51,16 @@ TEST(AutostartEntry, StartsTheNamedProgramWhateverItsPathHolds) {
         GTEST_SKIP() << "gio or desktop-file-validate missing";
     linux_tests::PrivateBus::address();
     const std::vector<std::string> programs = {
-        "plain/tolvane-launcher", "with space/tolvane launcher", "quote\"dollar$tick`/launcher",
-        "back\\slash/launcher",   "semi;colon & amp/launcher",
+        "plain/tolvane-launcher",
+        "with space/tolvane launcher",
+        "quote\"dollar$tick`/launcher",
+        "back\\slash/launcher",
+        "semi;colon & amp/launcher",
+        // A percent sign, alone, doubled or before a field code's letter, and text beyond ASCII.
+        "100%/launcher",
+        "50%% off/launcher",
+        "%u %f/launcher",
+        "caf\xC3\xA9 \xE2\x82\xAC/launcher",
     };
     for (const std::string& relative : programs) {
         SCOPED_TRACE(relative);
@@ -86,11 +94,70 @@ TEST(AutostartEntry, ExecQuotesEveryArgumentAndEscapesFieldCodes) {
         // A literal percent sign is doubled, not taken for a field code.
         {"/opt/100%/l", "\"/opt/100%%/l\""},
         {"/opt/tab\there", ""},
+        // Bytes that are not UTF-8 cannot be written in an entry at all.
+        {"/opt/caf\xE9/l", ""},
+        {"/opt/\xC3/l", ""},
+        {"/opt/\xED\xA0\x80/l", ""},
+        {"/opt/caf\xC3\xA9/l", "\"/opt/caf\xC3\xA9/l\""},
     };
     for (const auto& [argument, expected] : cases) {
         SCOPED_TRACE(argument);
         EXPECT_EQ(XdgAutostartLoginItems::execArgument(argument), expected);
     }
+}
+
+// Launchers look for the program an Exec line names first before they undo its escapes, so a
+// path with "%" is started through env, which they find.
+TEST(AutostartEntry, APathWithAPercentSignIsStartedThroughEnv) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/usr/bin/tolvane-launcher", "\"/usr/bin/tolvane-launcher\""},
+        {"/opt/100%/l", "env \"/opt/100%%/l\""},
+        {"/opt/caf\xE9/l", ""},
+    };
+    for (const auto& [program, expected] : cases) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(XdgAutostartLoginItems::execLine(program), expected);
+    }
+}
+
+// A program whose path cannot be written in an entry has no login item, and says why; nothing
+// is written.
+TEST(AutostartEntry, APathNoEntryCanNameIsRefusedWithAReason) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string program;
+        bool available;
+        const char* reasonMentions;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "/opt/tolvane/tolvane-launcher", true, nullptr},
+        {"percent sign", "/opt/100%/tolvane-launcher", true, nullptr},
+        {"not UTF-8", "/opt/caf\xE9/tolvane-launcher", false, "UTF-8"},
+        {"a line feed", "/opt/line\nfeed/tolvane-launcher", false, "control character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XdgAutostartLoginItems items(dir / "autostart", c.program);
+        EXPECT_EQ(items.isAvailable(), c.available);
+        const std::string reason = items.unavailableReason();
+        if (c.reasonMentions) {
+            EXPECT_NE(reason.find(c.reasonMentions), std::string::npos) << reason;
+            EXPECT_FALSE(items.setEnabled(identifier, true));
+            EXPECT_FALSE(fs::exists(dir / "autostart/com.drevalo.LauncherApplication.desktop"));
+        } else {
+            EXPECT_EQ(reason, "");
+        }
+    }
+    EXPECT_EQ(XdgAutostartLoginItems("", "/opt/tolvane/l").unavailableReason(), "");
+}
+
+// The launcher beside the running program keeps the folder's bytes.
+TEST(AutostartEntry, TheLauncherBesideThisProgramIsInItsFolder) {
+    const std::string launcher = XdgAutostartLoginItems::programBesideThisOne("tolvane-launcher");
+    ASSERT_FALSE(launcher.empty());
+    EXPECT_EQ(fs::path(launcher).parent_path(), fs::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_EQ(fs::path(launcher).filename(), "tolvane-launcher");
 }
 
 TEST(AutostartEntry, EnablingReplacesWholeAndDisablingRemoves) {

@@ -168,6 +168,49 @@ TEST(PropertyList, DecodedStringsAreCleanedToo) {
     EXPECT_EQ(*utf16->asString(), "a" + fffd + "\xC3\xA9");
 }
 
+// The XML form gives back exactly what it was given, or refuses to write it: a reader turns a
+// literal carriage return into a line feed and rejects most control characters outright.
+TEST(PropertyList, XmlWriterCarriesTextUnchangedOrRefuses) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool writable;
+    };
+    const std::vector<Case> cases{
+        {"carriage return", "one\rtwo\r\nthree\r", true},
+        {"tab and line feed", "a\tb\nc", true},
+        {"markup characters", "<a href=\"x\">&amp;</a> ]]>", true},
+        {"U+0001",
+         std::string("a\x01"
+                     "b"),
+         false},
+        {"escape", std::string("\x1b[0m"), false},
+        {"NUL", bytesOf("a\0b", 3), false},
+        {"U+FFFE", "a\xEF\xBF\xBE", false},
+        {"U+FFFF", "a\xEF\xBF\xBF", false},
+        {"not UTF-8", "caf\xE9", false},
+        {"U+FFFD itself", "a\xEF\xBF\xBD", true},
+        {"U+0085 and U+2028",
+         "a\xC2\x85"
+         "b\xE2\x80\xA8",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const PlistValue& value :
+             {PlistValue(c.text), PlistValue(PlistDictionary{{c.text, PlistValue(true)}}),
+              PlistValue(PlistArray{PlistValue(std::uint64_t{1}), PlistValue(c.text)})}) {
+            const auto xml = plist::encodeXml(value);
+            EXPECT_EQ(bool(xml), c.writable);
+            if (!xml)
+                continue;
+            const auto back = plist::decode(*xml);
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(*back == value);
+        }
+    }
+}
+
 TEST(PropertyList, AbsurdNestingIsRefusedNotOverflowed) {
     EXPECT_FALSE(plist::encodeBinary(nested(2000)));
     EXPECT_FALSE(plist::encodeXml(nested(2000)));

@@ -1,5 +1,7 @@
 #include "platform/linux/FreedesktopTrash.h"
 
+#include "base/TextCase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -163,16 +165,6 @@ bool isUnreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The time of the move as the information file writes it: local time, to the second.
 std::string deletionDate() {
     const std::time_t now = std::time(nullptr);
@@ -254,7 +246,7 @@ std::optional<std::string> FreedesktopTrash::decodePath(const std::string& text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+        const int high = hexDigitValue(text[i + 1]), low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));

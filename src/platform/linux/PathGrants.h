@@ -2,27 +2,36 @@
 
 #include "platform/FolderGrants.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::linuxbackend {
 
-// Folder tokens as (path, device, inode), encoded as a small binary property list.
+// Folder tokens as (path, device, inode, birth time), encoded as a small binary property list.
+// Granted roots are held as O_PATH folder descriptors.
 class PathGrants : public FolderGrants {
 public:
     std::optional<Bytes> createToken(const std::string& folder) override;
     std::optional<ResolvedGrant> resolveToken(const Bytes& token) const override;
     void startAccessing(const std::string& folder) override;
+    bool startAccessing(const std::string& folder, const Bytes& token) override;
     void setEnforced(bool enforced) override;
     bool isEnforced() const override;
     bool allows(const std::string& path) const override;
     std::vector<std::string> grantedRoots() const override;
+    std::optional<GrantedAnchor> anchorFor(const std::string& path) const override;
 
 private:
+    bool start(const std::string& folder, const Bytes* token);
+
     // The uninstaller's search runs on a worker and may ask too.
     mutable std::mutex mutex_;
-    std::vector<std::string> roots_;
+    // Each granted name with the folder held for it; a folder opened through a link is held
+    // under both of its names.
+    std::vector<std::pair<std::string, std::shared_ptr<OpenFolder>>> roots_;
     bool enforced_ = false;
 };
 

@@ -22,6 +22,45 @@ bool isPlainName(const std::string& identifier) {
            identifier.find('/') == std::string::npos && identifier.find('\0') == std::string::npos;
 }
 
+// Whether the text is UTF-8 (without overlong forms, surrogates or values beyond U+10FFFF).
+bool isUtf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        std::size_t length = 1;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > size || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
 } // namespace
 
 XdgAutostartLoginItems::XdgAutostartLoginItems(std::string autostartFolder, std::string program)
@@ -52,7 +91,40 @@ std::string XdgAutostartLoginItems::entryPath(const std::string& identifier) con
     return folder_ + "/" + identifier + ".desktop";
 }
 
+std::string XdgAutostartLoginItems::programBesideThisOne(const std::string& name) {
+    std::string self(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= self.size())
+        return {};
+    self.resize(static_cast<std::size_t>(length));
+    const auto slash = self.rfind('/');
+    if (self.front() != '/' || slash == std::string::npos)
+        return {};
+    return self.substr(0, slash + 1) + name;
+}
+
+std::string XdgAutostartLoginItems::unavailableReason() const {
+    if (program_.empty() || !execArgument(program_).empty())
+        return {};
+    return isUtf8(program_)
+               ? "Tolvane cannot start at login from where it is installed: the folder's name "
+                 "holds a control character, which a login entry cannot name. Move Tolvane to "
+                 "another folder to use this."
+               : "Tolvane cannot start at login from where it is installed: the folder's name is "
+                 "not valid UTF-8 text, which a login entry cannot name. Move Tolvane to a "
+                 "folder with a plain-text name to use this.";
+}
+
+std::string XdgAutostartLoginItems::execLine(const std::string& program) {
+    const std::string argument = execArgument(program);
+    if (argument.empty())
+        return {};
+    return (program.find('%') != std::string::npos ? "env " : "") + argument;
+}
+
 std::string XdgAutostartLoginItems::execArgument(const std::string& argument) {
+    if (!isUtf8(argument))
+        return {};
     // Inside double quotes '"', '`', '$' and '\' take a backslash; then the value's own
     // escapes double every backslash; '%' is a field code unless doubled.
     std::string quoted = "\"";
@@ -77,7 +149,7 @@ std::string XdgAutostartLoginItems::entryText(const std::string& program) {
            "Name=Tolvane Launcher\n"
            "Comment=Starts Tolvane when you log in\n"
            "Exec=" +
-           execArgument(program) +
+           execLine(program) +
            "\n"
            "Terminal=false\n"
            "NoDisplay=true\n"

@@ -157,10 +157,14 @@ public:
     std::optional<Bytes> createToken(const std::string&) override { return std::nullopt; }
     std::optional<ResolvedGrant> resolveToken(const Bytes&) const override { return std::nullopt; }
     void startAccessing(const std::string&) override {}
+    bool startAccessing(const std::string&, const Bytes&) override { return false; }
     void setEnforced(bool) override {}
     bool isEnforced() const override { return false; }
     bool allows(const std::string&) const override { return true; }
     std::vector<std::string> grantedRoots() const override { return {}; }
+    std::optional<GrantedAnchor> anchorFor(const std::string&) const override {
+        return std::nullopt;
+    }
 };
 
 // Neither the desktop nor the display server can be asked: nothing is held, nothing starts.

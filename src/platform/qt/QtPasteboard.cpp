@@ -27,6 +27,17 @@ const char* const richTextTypes[] = {"text/html", "text/rtf", "application/rtf",
 const char* const plainTextTypes[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain",
                                       "STRING"};
 
+// The forms the program ever looks for; whatever else an owner lists is never named.
+const std::vector<std::string>& formsLookedAt() {
+    static const std::vector<std::string> forms = [] {
+        std::vector<std::string> all(std::begin(plainTextTypes), std::end(plainTextTypes));
+        all.insert(all.end(), std::begin(richTextTypes), std::end(richTextTypes));
+        all.push_back(secretHintType);
+        return all;
+    }();
+    return forms;
+}
+
 QClipboard* clipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
                ? QGuiApplication::clipboard()
@@ -83,11 +94,21 @@ QtPasteboard::QtPasteboard()
     : context_(std::make_unique<QObject>()), count_(std::make_shared<long>(0)),
       snapshot_(std::make_unique<Snapshot>()) {
     if (QClipboard* board = clipboard()) {
-        std::shared_ptr<long> count = count_;
-        QObject::connect(board, &QClipboard::dataChanged, context_.get(), [count] { ++*count; });
+        QObject::connect(board, &QClipboard::dataChanged, context_.get(), [this] {
+            ++*count_;
+            if (changed_) {
+                // The handler may replace itself.
+                auto handler = changed_;
+                handler();
+            }
+        });
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                          context_.get(), [this] { finishClear(); });
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QString platform = QGuiApplication::platformName();
+        // The clipboard of the offscreen and minimal platforms lives in this process.
+        notifies_ = platform == QLatin1String("xcb") || platform == QLatin1String("offscreen") ||
+                    platform == QLatin1String("minimal");
+        if (platform == QLatin1String("xcb")) {
             reader_ = std::make_unique<SelectionReader>();
             if (!reader_->isAvailable())
                 reader_.reset();
@@ -99,6 +120,11 @@ QtPasteboard::~QtPasteboard() = default;
 
 long QtPasteboard::changeCount() const {
     return *count_;
+}
+
+bool QtPasteboard::setChangeHandler(std::function<void()> handler) {
+    changed_ = notifies_ ? std::move(handler) : std::function<void()>();
+    return notifies_;
 }
 
 std::size_t QtPasteboard::ownerRequests() const {
@@ -136,7 +162,7 @@ QtPasteboard::Snapshot& QtPasteboard::current(bool withText) {
             std::any_of(replies.begin(), replies.end(), [](const SelectionReader::Reply& r) {
                 return r.outcome == SelectionReader::Outcome::TimedOut;
             });
-        s.targets = reader_->targetNames(replies[0].bytes);
+        s.targets = reader_->offeredAmong(replies[0].bytes, formsLookedAt());
         if (withText)
             s.firstText = std::move(replies[1]);
     }

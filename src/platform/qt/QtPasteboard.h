@@ -3,6 +3,7 @@
 #include "platform/Pasteboard.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,13 +27,17 @@ public:
     ~QtPasteboard() override;
 
     long changeCount() const override;
+    // Qt learns of another program's copy from the X server (XFixes) and of the program's own at
+    // once, so every change is told; on other platforms the caller polls.
+    bool setChangeHandler(std::function<void()> handler) override;
     std::optional<std::string> string() override;
     bool hasRichText() override;
     bool isMarkedSecret() override;
     void clearContents() override;
     void setString(const std::string& text) override;
 
-    // The longest wait for another program's answer about one change.
+    // The longest wait for another program's answers about one change, all its forms and
+    // pieces together: the program's windows, menus and effects wait that long at most.
     void setOwnerTimeout(std::chrono::milliseconds timeout) { ownerTimeout_ = timeout; }
     // Requests sent to other programs so far (none while the program owns the clipboard).
     std::size_t ownerRequests() const;
@@ -56,7 +61,9 @@ private:
     std::unique_ptr<Snapshot> snapshot_;
     std::optional<Own> own_;
     bool clearPending_ = false;
-    std::chrono::milliseconds ownerTimeout_{1000};
+    bool notifies_ = false;
+    std::function<void()> changed_;
+    std::chrono::milliseconds ownerTimeout_{100};
 };
 
 } // namespace platform::qtbackend

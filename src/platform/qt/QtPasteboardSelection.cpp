@@ -7,6 +7,9 @@
 #include <cstring>
 #include <map>
 #include <poll.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform::qtbackend {
 
@@ -31,8 +34,11 @@ struct SelectionReader::Connection {
     xcb_atom_t clipboard = 0, targets = 0, incr = 0;
     xcb_atom_t properties[propertyCount] = {};
     int nextProperty = 0;
+    // Only the names the program itself asks for: a few fixed form names.
     std::map<std::string, xcb_atom_t> atoms;
-    std::map<xcb_atom_t, std::string> names;
+    // A read held more than a little memory: what it freed is handed back when it ends.
+    bool heldMuch = false;
+    static constexpr std::size_t much = 1u << 20;
 
     ~Connection() {
         if (c)
@@ -45,33 +51,9 @@ struct SelectionReader::Connection {
         Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
         const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        if (atom != XCB_ATOM_NONE) {
+        if (atom != XCB_ATOM_NONE)
             atoms[name] = atom;
-            names[atom] = name;
-        }
         return atom;
-    }
-
-    // Names of atoms, the unknown ones asked in one round trip.
-    std::vector<std::string> namesOf(const std::vector<xcb_atom_t>& list) {
-        std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
-        for (xcb_atom_t atom : list)
-            if (atom != XCB_ATOM_NONE && !names.count(atom))
-                asked.emplace_back(atom, xcb_get_atom_name(c, atom));
-        for (const auto& [atom, cookie] : asked) {
-            Owned<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, cookie, nullptr));
-            if (!reply)
-                continue;
-            std::string name(xcb_get_atom_name_name(reply.get()),
-                             static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
-            atoms[name] = atom;
-            names[atom] = std::move(name);
-        }
-        std::vector<std::string> result;
-        for (xcb_atom_t atom : list)
-            if (auto found = names.find(atom); found != names.end() && !found->second.empty())
-                result.push_back(found->second);
-        return result;
     }
 
     // Drops what earlier requests left in the queue.
@@ -100,10 +82,11 @@ struct SelectionReader::Connection {
         }
     }
 
-    // The rest of a property value whose first reply is at hand; false when it is too long or
-    // the server does not answer.
-    bool readRest(xcb_atom_t property, Owned<xcb_get_property_reply_t> reply, std::string& bytes,
-                  xcb_atom_t& type) {
+    // The rest of a property value whose first reply is at hand; false when it is longer than
+    // `limit` (known from the first reply, before the rest crosses the wire) or the server does
+    // not answer.
+    bool readRest(xcb_atom_t property, Owned<xcb_get_property_reply_t> reply, std::size_t limit,
+                  std::string& bytes, xcb_atom_t& type) {
         bytes.clear();
         type = XCB_ATOM_NONE;
         uint32_t offset = 0;
@@ -113,11 +96,16 @@ struct SelectionReader::Connection {
             type = reply->type;
             if (type == XCB_ATOM_NONE)
                 return false;
-            const int length = xcb_get_property_value_length(reply.get());
-            if (bytes.size() + static_cast<std::size_t>(length) > maxBytes)
+            const auto length =
+                static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+            if (bytes.size() + length + reply->bytes_after > limit) {
+                std::string().swap(bytes);
                 return false;
-            bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                         static_cast<std::size_t>(length));
+            }
+            if (bytes.empty() && reply->bytes_after)
+                bytes.reserve(length + reply->bytes_after);
+            heldMuch = heldMuch || bytes.capacity() > much;
+            bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
             if (reply->bytes_after == 0 || length == 0)
                 return true;
             offset += static_cast<uint32_t>(length) / 4;
@@ -125,21 +113,27 @@ struct SelectionReader::Connection {
         }
     }
 
-    // 4 MB a reply: the server answers long values in pieces.
-    xcb_get_property_cookie_t askProperty(xcb_atom_t property, uint32_t offset = 0) {
-        return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset,
-                                1u << 20);
+    // At most 4 MB a reply: the server answers long values in pieces. A first question for a
+    // value with a small limit asks just beyond the limit, so that a longer one costs no more
+    // than the reply that tells its length.
+    xcb_get_property_cookie_t askProperty(xcb_atom_t property, uint32_t offset = 0,
+                                          std::size_t limit = maxBytes) {
+        const auto words = static_cast<uint32_t>(std::min<std::size_t>(limit / 4 + 1, 1u << 20));
+        return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, words);
     }
 
-    // The whole value of a property on our window, which is then deleted; false when there is
-    // none.
-    bool readProperty(xcb_atom_t property, std::string& bytes, xcb_atom_t& type) {
+    // The whole value of a property on our window, which is then deleted (in a transfer in
+    // pieces, the go-ahead for the next); false, and the property left alone, when there is none
+    // or it is longer than `limit`.
+    bool readProperty(xcb_atom_t property, std::size_t limit, std::string& bytes,
+                      xcb_atom_t& type) {
         Owned<xcb_get_property_reply_t> first(
             xcb_get_property_reply(c, askProperty(property), nullptr));
-        const bool ok = readRest(property, std::move(first), bytes, type);
+        if (!readRest(property, std::move(first), limit, bytes, type))
+            return false;
         xcb_delete_property(c, window, property);
         xcb_flush(c);
-        return ok;
+        return true;
     }
 };
 
@@ -178,14 +172,26 @@ bool SelectionReader::isAvailable() const {
     return x_->c && x_->clipboard != XCB_ATOM_NONE;
 }
 
-std::vector<std::string> SelectionReader::targetNames(const std::string& bytes) {
+std::size_t SelectionReader::atomsKnown() const {
+    return x_->atoms.size();
+}
+
+std::vector<std::string> SelectionReader::offeredAmong(const std::string& bytes,
+                                                       const std::vector<std::string>& wanted) {
+    std::vector<std::string> offered;
     if (!isAvailable())
-        return {};
-    const std::size_t count = bytes.size() / sizeof(xcb_atom_t);
+        return offered;
+    const std::size_t count = std::min(bytes.size() / sizeof(xcb_atom_t), maxTargets);
     std::vector<xcb_atom_t> atoms(count);
     if (count)
         std::memcpy(atoms.data(), bytes.data(), count * sizeof(xcb_atom_t));
-    return x_->namesOf(atoms);
+    std::sort(atoms.begin(), atoms.end());
+    for (const std::string& name : wanted) {
+        const xcb_atom_t atom = x_->intern(name);
+        if (atom != XCB_ATOM_NONE && std::binary_search(atoms.begin(), atoms.end(), atom))
+            offered.push_back(name);
+    }
+    return offered;
 }
 
 SelectionReader::Reply SelectionReader::fetch(const std::string& target,
@@ -207,6 +213,9 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
     std::vector<Asked> asked(targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i)
         asked[i].target = x_->intern(targets[i]);
+    auto limitOf = [&](std::size_t i) {
+        return asked[i].target == x_->targets ? maxTargets * sizeof(xcb_atom_t) : maxBytes;
+    };
 
     x_->drain();
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -260,7 +269,7 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
     std::vector<xcb_get_property_cookie_t> cookies(asked.size());
     for (std::size_t i = 0; i < asked.size(); ++i)
         if (asked[i].delivered)
-            cookies[i] = x_->askProperty(asked[i].property);
+            cookies[i] = x_->askProperty(asked[i].property, 0, limitOf(i));
     std::vector<std::size_t> inPieces, read;
     for (std::size_t i = 0; i < asked.size(); ++i) {
         if (!asked[i].delivered)
@@ -268,7 +277,8 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
         Owned<xcb_get_property_reply_t> first(xcb_get_property_reply(x_->c, cookies[i], nullptr));
         xcb_atom_t type = XCB_ATOM_NONE;
         std::string bytes;
-        const bool whole = x_->readRest(asked[i].property, std::move(first), bytes, type);
+        const bool whole =
+            x_->readRest(asked[i].property, std::move(first), limitOf(i), bytes, type);
         if (whole && type == x_->incr) {
             inPieces.push_back(i);
             continue;
@@ -282,23 +292,31 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
     // Some owners take the deletion of any property on the requestor as the go-ahead for the
     // next piece: the values already read are deleted only once no transfer is under way.
     for (std::size_t i : inPieces)
-        results[i] = readInPieces(asked[i].property, deadline, abandoned);
+        results[i] = readInPieces(asked[i].property, limitOf(i), deadline, abandoned);
     // No owner waits for these: they leave with the next request.
     for (std::size_t i : read)
         xcb_delete_property(x_->c, x_->window, asked[i].property);
     if (abandoned)
         x_->nextProperty = (x_->nextProperty + static_cast<int>(targets.size())) % propertyCount;
+#if defined(__GLIBC__)
+    // The allocator keeps large freed blocks for later; a refused or spent transfer of many
+    // megabytes goes back to the system now, not after the program's next large allocation.
+    if (x_->heldMuch)
+        ::malloc_trim(0);
+#endif
+    x_->heldMuch = false;
     return results;
 }
 
-SelectionReader::Reply SelectionReader::readInPieces(std::uint32_t property,
+SelectionReader::Reply SelectionReader::readInPieces(std::uint32_t property, std::size_t limit,
                                                      Clock::time_point deadline, bool& abandoned) {
     Reply result;
-    // Deleting the property asks for the next piece, and an empty piece ends the transfer.
+    // Deleting the property asks for the next piece, and an empty piece ends the transfer. The
+    // whole transfer has the read's deadline: an owner that sends its pieces slowly gets no more
+    // time than one that sends nothing.
     xcb_delete_property(x_->c, x_->window, property);
     xcb_flush(x_->c);
     const xcb_window_t window = x_->window;
-    const auto pieceTime = deadline - Clock::now();
     xcb_atom_t type = XCB_ATOM_NONE;
     std::string bytes;
     std::string whole;
@@ -311,22 +329,26 @@ SelectionReader::Reply SelectionReader::readInPieces(std::uint32_t property,
                 return p->window == window && p->atom == property &&
                        p->state == XCB_PROPERTY_NEW_VALUE;
             },
-            Clock::now() + std::max(pieceTime, Clock::duration(std::chrono::milliseconds(100))));
+            deadline);
         if (!piece) {
             result.outcome = Outcome::TimedOut;
             abandoned = true;
             return result;
         }
-        if (!x_->readProperty(property, bytes, type))
-            return result;
-        if (bytes.empty())
-            break;
-        if (whole.size() + bytes.size() > maxBytes) {
-            // Refuse, and leave the rest of the transfer to the owner's own timeout.
+        // A piece beyond the limit is not read: the transfer is refused, and the rest is left
+        // to the owner's own timeout.
+        if (!x_->readProperty(property, limit - whole.size(), bytes, type)) {
             abandoned = true;
             return result;
         }
+        if (bytes.empty())
+            break;
+        // Room for the most the transfer may hold, taken once: pages the pieces never reach
+        // cost nothing, and no piece moves the ones before it.
+        if (whole.empty())
+            whole.reserve(limit);
         whole += bytes;
+        x_->heldMuch = x_->heldMuch || whole.capacity() > Connection::much;
     }
     result.outcome = Outcome::Answered;
     result.bytes = std::move(whole);

@@ -35,10 +35,14 @@ public:
         std::string bytes;
     };
 
-    // The names of the forms in an answer to "TARGETS" ("UTF8_STRING", "text/html", ...).
-    std::vector<std::string> targetNames(const std::string& targetsBytes);
-    // The data of one form. A transfer in pieces gets a fresh deadline of the same length for
-    // each piece, and is refused beyond maxBytes.
+    // The forms among `wanted` that an answer to "TARGETS" lists ("UTF8_STRING", "text/html",
+    // ...). Only the wanted names are ever asked of the server and kept; the owner's own list
+    // costs one pass over its atoms, however long.
+    std::vector<std::string> offeredAmong(const std::string& targetsBytes,
+                                          const std::vector<std::string>& wanted);
+    // The data of one form, refused beyond maxBytes (an answer to "TARGETS" beyond maxTargets
+    // forms). A transfer in pieces has the same deadline as the rest of the read, however
+    // often the owner sends a piece.
     Reply fetch(const std::string& target, Clock::time_point deadline);
     // Several forms asked at once, so that all the answers cost one wait (and a silent owner
     // one timeout); the replies in the order asked.
@@ -47,13 +51,21 @@ public:
 
     // Requests sent to clipboard owners so far.
     std::size_t requestsSent() const { return requests_; }
+    // Atom names this reader has asked the server for and keeps.
+    std::size_t atomsKnown() const;
 
-    static constexpr std::size_t maxBytes = 64u << 20;
+    // What one form may hold: twice the longest text the clipboard history keeps, so that
+    // formatted text can still give that much plain text. What is kept in flight for one read
+    // stays below it, and is returned when the read ends.
+    static constexpr std::size_t maxBytes = 8u << 20;
+    // No owner offers more forms than this; a longer list is an offer refused whole.
+    static constexpr std::size_t maxTargets = 1024;
 
 private:
     // The rest of a transfer in pieces whose start is in the property; `abandoned` is set when
     // the owner may still write to it.
-    Reply readInPieces(std::uint32_t property, Clock::time_point deadline, bool& abandoned);
+    Reply readInPieces(std::uint32_t property, std::size_t limit, Clock::time_point deadline,
+                       bool& abandoned);
 
     struct Connection;
     std::unique_ptr<Connection> x_;

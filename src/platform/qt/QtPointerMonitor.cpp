@@ -23,15 +23,18 @@ namespace {
 class RawMotion {
 public:
     // Null when the server has no XInput 2.
-    static std::unique_ptr<RawMotion> open(std::function<void()> moved) {
+    static std::unique_ptr<RawMotion> open(std::function<void(unsigned long)> moved) {
         auto c = platform::x11::XcbConnection::open();
         if (!c)
             return nullptr;
         const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c->get(), &xcb_input_id);
         if (!xi || !xi->present)
             return nullptr;
+        // From 2.1 on, raw events reach a root listener whatever grabs the pointer (a drag:
+        // the press over another window grabs it until the release); a client announcing 2.0
+        // hears none of them meanwhile.
         auto version = c->wait<xcb_input_xi_query_version_reply>(
-            c->send(xcb_input_xi_query_version(c->get(), 2, 0)));
+            c->send(xcb_input_xi_query_version(c->get(), 2, 2)));
         if (!version || version->major_version < 2)
             return nullptr;
         struct {
@@ -55,7 +58,7 @@ public:
 
 private:
     RawMotion(std::unique_ptr<platform::x11::XcbConnection> c, uint8_t opcode,
-              std::function<void()> moved)
+              std::function<void(unsigned long)> moved)
         : c_(std::move(c)), opcode_(opcode), moved_(std::move(moved)),
           notifier_(xcb_get_file_descriptor(c_->get()), QSocketNotifier::Read) {
         QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { read(); });
@@ -63,26 +66,26 @@ private:
 
     // All that arrived together counts as one movement.
     void read() {
-        bool moved = false;
+        unsigned long moved = 0;
         // One read of the socket; the rest of what arrived is already queued.
         for (xcb_generic_event_t* event = xcb_poll_for_event(c_->get()); event;
              event = xcb_poll_for_queued_event(c_->get())) {
             if ((event->response_type & 0x7F) == XCB_GE_GENERIC) {
                 const auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
                 if (ge->extension == opcode_ && ge->event_type == XCB_INPUT_RAW_MOTION)
-                    moved = true;
+                    ++moved;
             }
             std::free(event);
         }
         if (xcb_connection_has_error(c_->get()))
             notifier_.setEnabled(false);
         if (moved)
-            moved_();
+            moved_(moved);
     }
 
     std::unique_ptr<platform::x11::XcbConnection> c_;
     uint8_t opcode_;
-    std::function<void()> moved_;
+    std::function<void(unsigned long)> moved_;
     QSocketNotifier notifier_;
 };
 
@@ -94,11 +97,13 @@ struct QtPointerMonitor::State {
     std::map<unsigned long, std::function<void()>> handlers;
     unsigned long nextId = 1;
     QPoint last;
+    unsigned long rawEvents = 0;
     std::optional<QPoint> reporting; // while the handlers of a movement run
 
     // Tells the handlers when the pointer is somewhere else than last time.
     // A raw motion event: while they keep coming, the slow look has nothing to catch.
-    void rawMotion() {
+    void rawMotion(unsigned long events) {
+        rawEvents += events;
         if (timer && timer->isActive())
             timer->start();
         look();
@@ -181,11 +186,15 @@ std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventM
     if (!state.timer->isActive()) {
         state.last = QCursor::pos();
         if (QGuiApplication::platformName() == "xcb")
-            state.raw = RawMotion::open([&state] { state.rawMotion(); });
+            state.raw = RawMotion::open([&state](unsigned long n) { state.rawMotion(n); });
         state.timer->setTimerType(state.raw ? Qt::CoarseTimer : Qt::PreciseTimer);
         state.timer->start(state.raw ? FallbackInterval : PollInterval);
     }
     return std::make_unique<Token>(state_, id);
+}
+
+unsigned long QtPointerMonitor::rawMotionEvents() const {
+    return state_->rawEvents;
 }
 
 Point QtPointerMonitor::mouseLocation() const {

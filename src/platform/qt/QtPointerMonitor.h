@@ -30,6 +30,8 @@ public:
     static constexpr int PollInterval = 16; // without XInput 2: about one screen refresh
     // Whether raw motion events wake the monitor (for tests and measurements).
     bool hearsRawMotion() const;
+    // Raw motion events heard since the monitor was made (for tests and measurements).
+    unsigned long rawMotionEvents() const;
 
 private:
     class Token;

@@ -19,6 +19,8 @@
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 namespace platform::qtbackend {
 
 namespace {
@@ -86,6 +88,212 @@ void renderMenu(const Menu& menu, QMenu& into,
                              [onTriggered, built] { onTriggered(built); });
         }
     }
+}
+
+namespace {
+
+// What a rendered row shows: a row is touched again only when this changed.
+struct ShownRow {
+    bool separator = false;
+    QString text;
+    std::optional<AttributedTitle> font;
+    bool checked = false;
+    bool enabled = true;
+    QString toolTip;
+    bool operator==(const ShownRow&) const = default;
+};
+
+ShownRow shownRow(const Menu& menu, const MenuItem& row, MenuDrawer drawer) {
+    ShownRow shown;
+    if (row.isSeparator) {
+        shown.separator = true;
+        return shown;
+    }
+    shown.text = menuText(row.displayTitle());
+    shown.font = row.attributedTitle;
+    const bool markedBold = drawer == MenuDrawer::DesktopWithoutFonts && row.isBold();
+    shown.checked = row.state == 1 || markedBold;
+    const bool canAct = !row.action.empty() || row.submenu;
+    shown.enabled = menu.autoenablesItems() ? row.enabled && canAct : row.enabled;
+    shown.toolTip = QString::fromStdString(row.toolTip);
+    return shown;
+}
+
+void applyRow(QAction& action, const ShownRow& shown) {
+    action.setSeparator(shown.separator);
+    if (shown.separator)
+        return;
+    action.setText(shown.text);
+    QFont font;
+    if (shown.font) {
+        font.setBold(shown.font->bold);
+        font.setPixelSize(int(shown.font->fontSize));
+    }
+    action.setFont(font);
+    if (!shown.checked)
+        action.setChecked(false);
+    action.setCheckable(shown.checked);
+    action.setChecked(shown.checked);
+    action.setEnabled(shown.enabled);
+    action.setToolTip(shown.toolTip);
+}
+
+} // namespace
+
+struct MenuMirror::Level {
+    QMenu* menu = nullptr;
+    // Where the desktop reads the menu (DBusMenu), a closed submenu hangs on its row as an
+    // empty stand-in, so that reading the root reads no rows of the submenus; the submenu
+    // itself, rows and all, comes back when the desktop is about to show it.
+    QMenu* standIn = nullptr;
+    QAction* holder = nullptr;    // the row that carries this submenu
+    QMenu* parent = nullptr;      // the menu that holds that row
+    std::shared_ptr<Menu> wanted; // the rows to show at the next opening
+    std::shared_ptr<Menu> shown;  // the rows the QMenu shows
+    bool stale = true;
+    // Per action: what it shows, and the level of its submenu (null without one).
+    std::vector<ShownRow> rows;
+    std::vector<std::unique_ptr<Level>> below;
+};
+
+MenuMirror::MenuMirror(QMenu& root, MenuDrawer drawer,
+                       std::function<void(std::shared_ptr<MenuItem>)> onTriggered)
+    : root_(std::make_unique<Level>()), drawer_(drawer), onTriggered_(std::move(onTriggered)) {
+    root_->menu = &root;
+    root.setToolTipsVisible(true);
+}
+
+MenuMirror::~MenuMirror() {
+    QMenu& root = *root_->menu;
+    for (std::size_t i = 0; i < root_->below.size(); ++i)
+        if (root_->below[i]) {
+            root.actions().at(qsizetype(i))->setMenu(nullptr);
+            discard(std::move(root_->below[i]));
+        }
+    for (QAction* action : root.actions()) {
+        root.removeAction(action);
+        delete action;
+    }
+}
+
+bool MenuMirror::show(std::shared_ptr<Menu> menu) {
+    root_->wanted = std::move(menu);
+    return sync(*root_);
+}
+
+void MenuMirror::makeMenu(Level& level) {
+    level.menu = new QMenu(level.parent);
+    level.menu->setToolTipsVisible(true);
+    Level* opened = &level;
+    QObject::connect(level.menu, &QMenu::aboutToShow, level.menu, [this, opened] {
+        if (opened->stale)
+            sync(*opened);
+    });
+}
+
+bool MenuMirror::sync(Level& level) {
+    if (!level.menu)
+        makeMenu(level);
+    level.stale = false;
+    level.shown = level.wanted;
+    static const std::vector<std::shared_ptr<MenuItem>> none;
+    // Reading the rows makes them, for a submenu built when it opens.
+    const auto& rows = level.shown ? level.shown->itemArray() : none;
+    QMenu& menu = *level.menu;
+    QList<QAction*> actions = menu.actions();
+    bool changed = false;
+    while (std::size_t(actions.size()) > rows.size()) {
+        QAction* action = actions.takeLast();
+        if (level.below.back()) {
+            action->setMenu(nullptr);
+            discard(std::move(level.below.back()));
+        }
+        level.below.pop_back();
+        level.rows.pop_back();
+        menu.removeAction(action);
+        delete action;
+        changed = true;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const MenuItem& row = *rows[i];
+        QAction* action = nullptr;
+        const ShownRow wanted = shownRow(*level.shown, row, drawer_);
+        if (i < std::size_t(actions.size())) {
+            action = actions[qsizetype(i)];
+            if (!(level.rows[i] == wanted)) {
+                applyRow(*action, wanted);
+                level.rows[i] = wanted;
+                changed = true;
+            }
+        } else {
+            action = new QAction(&menu);
+            applyRow(*action, wanted);
+            Level* at = &level;
+            QObject::connect(action, &QAction::triggered, action, [this, at, i] {
+                if (!at->shown)
+                    return;
+                const auto& chosen = at->shown->itemArray();
+                if (i < chosen.size() && !chosen[i]->isSeparator && !chosen[i]->submenu &&
+                    onTriggered_)
+                    onTriggered_(chosen[i]);
+            });
+            menu.addAction(action);
+            level.rows.push_back(wanted);
+            level.below.emplace_back();
+            changed = true;
+        }
+        auto& below = level.below[i];
+        if (row.submenu && !row.isSeparator) {
+            if (!below) {
+                below = std::make_unique<Level>();
+                below->holder = action;
+                below->parent = &menu;
+                Level* opened = below.get();
+                // Where the stand-in hangs, the submenu itself is made when it first opens.
+                if (drawer_ != MenuDrawer::DesktopWithoutFonts) {
+                    makeMenu(*opened);
+                } else {
+                    below->standIn = new QMenu(&menu);
+                    QObject::connect(below->standIn, &QMenu::aboutToShow, below->standIn,
+                                     [this, opened] {
+                                         if (opened->stale)
+                                             sync(*opened);
+                                         opened->holder->setMenu(opened->menu);
+                                     });
+                }
+                changed = true;
+            }
+            QMenu* hung = below->standIn ? below->standIn : below->menu;
+            if (action->menu() != hung)
+                action->setMenu(hung);
+            // Brought in step when it is about to show.
+            below->wanted = row.submenu;
+            below->stale = true;
+        } else if (below) {
+            action->setMenu(nullptr);
+            discard(std::move(below));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void MenuMirror::discard(std::unique_ptr<Level> level) {
+    if (!level)
+        return;
+    QMenu* menu = level->menu;
+    const QList<QAction*> actions = menu ? menu->actions() : QList<QAction*>();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (std::size_t(i) < level->below.size() && level->below[std::size_t(i)]) {
+            actions[i]->setMenu(nullptr);
+            discard(std::move(level->below[std::size_t(i)]));
+        }
+        // Removed first: a menu deleted with its rows in it keeps their platform items.
+        menu->removeAction(actions[i]);
+        delete actions[i];
+    }
+    delete menu;
+    delete level->standIn;
 }
 
 namespace {
@@ -160,8 +368,12 @@ struct QtStatusItem::Impl {
     bool hostRendersMenu = false;
     // Shown by the desktop on StatusNotifierItem hosts; rebuilt each time it is about to show.
     std::unique_ptr<QMenu> hostMenu;
+    std::unique_ptr<MenuMirror> hostMirror;
     std::function<std::shared_ptr<Menu>()> provider;
-    std::shared_ptr<Menu> hostMenuData;
+    // The menu this item pops up itself, kept from one opening to the next.
+    std::unique_ptr<QMenu> popup;
+    std::unique_ptr<MenuMirror> popupMirror;
+    std::shared_ptr<MenuItem> chosen;
     QPointer<QMenu> openMenu;
     std::unique_ptr<HostArrival> hostArrival;
     bool restartAsked = false;
@@ -201,7 +413,11 @@ QtStatusItem::QtStatusItem() : impl_(std::make_unique<Impl>()) {
                      });
 }
 
-QtStatusItem::~QtStatusItem() = default;
+QtStatusItem::~QtStatusItem() {
+    // The mirrors empty their menus before the menus go.
+    impl_->popupMirror.reset();
+    impl_->hostMirror.reset();
+}
 
 bool QtStatusItem::hostMenuIsShown() const {
     // Where Qt shows the tray's context menu itself (XEmbed), it is already up on a right click.
@@ -249,18 +465,24 @@ void QtStatusItem::showMenu(const std::shared_ptr<Menu>& menu, QPoint at) {
         modal->activateWindow();
         return;
     }
-    QMenu shown;
-    std::shared_ptr<MenuItem> chosen;
-    renderMenu(*menu, shown, [&chosen](std::shared_ptr<MenuItem> row) { chosen = std::move(row); });
-    QObject::connect(&shown, &QMenu::aboutToHide, &shown, [this] {
-        auto close = onClose;
-        if (close)
-            close();
-    });
-    impl_->openMenu = &shown;
-    shown.exec(at);
+    if (!impl_->popup) {
+        impl_->popup = std::make_unique<QMenu>();
+        impl_->popupMirror = std::make_unique<MenuMirror>(
+            *impl_->popup, MenuDrawer::Program,
+            [this](std::shared_ptr<MenuItem> row) { impl_->chosen = std::move(row); });
+        QObject::connect(impl_->popup.get(), &QMenu::aboutToHide, impl_->popup.get(), [this] {
+            auto close = onClose;
+            if (close)
+                close();
+        });
+    }
+    impl_->chosen.reset();
+    impl_->popupMirror->show(menu);
+    impl_->openMenu = impl_->popup.get();
+    impl_->popup->exec(at);
     impl_->openMenu = nullptr;
     // The chosen row's action runs once the menu is gone, as on a menu bar.
+    std::shared_ptr<MenuItem> chosen = std::move(impl_->chosen);
     auto choose = onChoose;
     if (chosen && choose)
         choose(*chosen);
@@ -272,25 +494,30 @@ void QtStatusItem::setMenuProvider(std::function<std::shared_ptr<Menu>()> provid
         return;
     impl_->hostMenu = std::make_unique<QMenu>();
     QMenu* hostMenu = impl_->hostMenu.get();
+    impl_->hostMirror = std::make_unique<MenuMirror>(*hostMenu, MenuDrawer::DesktopWithoutFonts,
+                                                     [this](std::shared_ptr<MenuItem> row) {
+                                                         QMetaObject::invokeMethod(
+                                                             &impl_->tray,
+                                                             [this, row] {
+                                                                 auto choose = onChoose;
+                                                                 if (choose)
+                                                                     choose(*row);
+                                                             },
+                                                             Qt::QueuedConnection);
+                                                     });
     QObject::connect(hostMenu, &QMenu::aboutToShow, hostMenu, [this, hostMenu] {
-        hostMenu->clear();
-        qDeleteAll(hostMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
-        impl_->hostMenuData = impl_->provider ? impl_->provider() : nullptr;
-        if (!impl_->hostMenuData)
+        auto menu = impl_->provider ? impl_->provider() : nullptr;
+        if (!impl_->hostMirror->show(menu ? menu : std::make_shared<Menu>()))
             return;
-        renderMenu(
-            *impl_->hostMenuData, *hostMenu,
-            [this](std::shared_ptr<MenuItem> row) {
-                QMetaObject::invokeMethod(
-                    &impl_->tray,
-                    [this, row] {
-                        auto choose = onChoose;
-                        if (choose)
-                            choose(*row);
-                    },
-                    Qt::QueuedConnection);
-            },
-            MenuDrawer::DesktopWithoutFonts);
+        // A changed row alone reaches the desktop as changed properties; a desktop that keeps
+        // a copy of the root reads it again on a new layout, which the last row's coming back
+        // announces.
+        const QList<QAction*> actions = hostMenu->actions();
+        if (!actions.isEmpty()) {
+            QAction* last = actions.last();
+            hostMenu->removeAction(last);
+            hostMenu->addAction(last);
+        }
     });
     QObject::connect(hostMenu, &QMenu::aboutToHide, hostMenu, [this] {
         auto close = onClose;

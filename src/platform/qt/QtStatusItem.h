@@ -24,6 +24,34 @@ void renderMenu(const Menu& menu, QMenu& into,
                 const std::function<void(std::shared_ptr<MenuItem>)>& onTriggered,
                 MenuDrawer drawer = MenuDrawer::Program);
 
+// Keeps a QMenu in step with Menu data across openings: each opening hands in the new rows,
+// and only what changed reaches the QMenu (and the desktop's copy of it). A submenu's rows are
+// brought in step when that submenu is about to show, so a submenu nobody opens costs nothing.
+// Rows and submenus that are no longer wanted are removed from their menus before they are
+// deleted, so that no platform menu item outlives them.
+class MenuMirror {
+public:
+    MenuMirror(QMenu& root, MenuDrawer drawer,
+               std::function<void(std::shared_ptr<MenuItem>)> onTriggered);
+    ~MenuMirror();
+    MenuMirror(const MenuMirror&) = delete;
+    MenuMirror& operator=(const MenuMirror&) = delete;
+
+    // The rows to show from now on; the root is brought in step at once. Returns whether any
+    // root row changed.
+    bool show(std::shared_ptr<Menu> menu);
+
+private:
+    struct Level;
+    std::unique_ptr<Level> root_;
+    MenuDrawer drawer_;
+    std::function<void(std::shared_ptr<MenuItem>)> onTriggered_;
+
+    void makeMenu(Level& level);
+    bool sync(Level& level);
+    void discard(std::unique_ptr<Level> level);
+};
+
 class QtStatusItem;
 
 // The tray: one QSystemTrayIcon per status item (XEmbed, or StatusNotifierItem where the

@@ -60,7 +60,14 @@ struct X11Clipboard {
     bool changedSince(long from, long times = 1) {
         return fx::waitUntil([&] { return pasteboard->changeCount() >= from + times; }, 10000);
     }
+    // One tick of the poll, which rests while nothing changed since its last look.
     void tick() {
+        ASSERT_TRUE(delegate->clipboardModel.isClipboardEnabled);
+        if (!delegate->clipboardTimer) {
+            ASSERT_EQ(pasteboard->changeCount(), delegate->lastChangeCount)
+                << "a change came while the poll rested";
+            return;
+        }
         auto* timer = dynamic_cast<platform::testing::ManualTimer*>(delegate->clipboardTimer.get());
         ASSERT_TRUE(timer && timer->fire()) << "the poll is not running";
     }

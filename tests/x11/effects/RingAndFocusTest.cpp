@@ -99,6 +99,46 @@ TEST_F(FxEffects, RingIsCentredOnThePointerAndFollowsIt) {
     EXPECT_TRUE(fx::waitUntil([&] { return !fx::isMapped(*x, ring); }));
 }
 
+// A drag over another program's window: that program holds the pointer from the press to the
+// release (its implicit grab), and the ring still hears every movement of the device.
+TEST_F(FxEffects, RingFollowsADragOverAnotherProgramsWindow) {
+    fx::ChildWindow other({"fx-drag", 200, 150, 700, 450});
+    ASSERT_TRUE(other.started());
+    fx::run("xdotool", {"mousemove", "550", "375"});
+    platform::MenuItem enable("Enable", "highlightMouseClicksEnabled:");
+    delegate->highlightMouseClicksEnabled(enable);
+    ASSERT_TRUE(delegate->mouseWindow);
+    const unsigned ring = unsigned(delegate->mouseWindow->windowNumber());
+    auto* monitor = static_cast<platform::qtbackend::QtPointerMonitor*>(t.platform->pointer.get());
+    ASSERT_TRUE(monitor->hearsRawMotion());
+
+    // Pressed and held through the input devices, as a person's button is.
+    fx::run("xdotool", {"mousedown", "1"});
+    struct Release {
+        ~Release() { fx::run("xdotool", {"mouseup", "1"}); }
+    } release;
+    ASSERT_TRUE(fx::waitUntil([&] { return !other.presses().empty(); }))
+        << "the other window never got the press";
+
+    const int steps[][2] = {{40, 25}, {-90, 10}, {15, -60}, {120, 70}};
+    for (const auto& step : steps) {
+        const auto heard = monitor->rawMotionEvents();
+        fx::run("xdotool",
+                {"mousemove_relative", "--", QString::number(step[0]), QString::number(step[1])});
+        EXPECT_TRUE(fx::waitUntil([&] { return monitor->rawMotionEvents() > heard; }))
+            << "no movement heard while the button is held (" << step[0] << "," << step[1] << ")";
+        auto [px, py] = fx::xPointer();
+        std::optional<std::pair<double, double>> centre;
+        EXPECT_TRUE(fx::waitUntil([&] {
+            centre = shapeCentre(ring);
+            return centre && std::abs(centre->first - px) <= 1 &&
+                   std::abs(centre->second - py) <= 1;
+        })) << "pointer "
+            << px << "," << py << " ring " << (centre ? centre->first : -1) << ","
+            << (centre ? centre->second : -1);
+    }
+}
+
 TEST_F(FxEffects, DimWindowFollowsANewlyActivatedWindow) {
     fx::ChildWindow a({"fx-focus-A", 100, 100, 400, 300});
     ASSERT_TRUE(a.started());

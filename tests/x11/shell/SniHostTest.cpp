@@ -73,8 +73,9 @@ protected:
     }
 };
 
-// The parent: a private bus with the watcher on it, and the program in a child process.
-TEST_F(shell_sni, DesktopDrawnMenuIsBuiltAfreshAtEveryOpening) {
+// The parent's side: a private bus with the watcher on it, and the program in a child process
+// running the program side named by `test`.
+void runProgramSide(const QString& test) {
     testing_support::TempDir dir;
     QFile config(QString::fromStdString(dir / "bus.conf"));
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
@@ -124,7 +125,7 @@ TEST_F(shell_sni, DesktopDrawnMenuIsBuiltAfreshAtEveryOpening) {
         environment.insert("QT_QPA_PLATFORM", "xcb");
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(TOLVANE_SNI_HELPER, QStringList{});
+        child.start(TOLVANE_SNI_HELPER, QStringList{"--gtest_filter=shell_sni." + test});
         ASSERT_TRUE(child.waitForStarted(5000));
         // The watcher answers in this event loop while the child runs.
         const bool ended =
@@ -143,6 +144,17 @@ TEST_F(shell_sni, DesktopDrawnMenuIsBuiltAfreshAtEveryOpening) {
         bus.unregisterObject(watcherPath);
     }
     QDBusConnection::disconnectFromBus(connectionName);
+}
+
+TEST_F(shell_sni, DesktopDrawnMenuIsBuiltAfreshAtEveryOpening) {
+    runProgramSide("ProgramSide");
+}
+
+// With 500 applications, a panel that opens every submenu sees at each moment what a full
+// rebuild of the menu gives: after installs and removals, and when a feature changes between
+// the opening of the root and of its submenu.
+TEST_F(shell_sni, EverySubmenuOfManyApplicationsShowsWhatAFullRebuildGives) {
+    runProgramSide("ManyApplicationsProgramSide");
 }
 
 } // namespace
