@@ -81,6 +81,25 @@ TEST_F(WlClipboard, CopiesOfOtherClientsAreChangesReadWithoutFocus) {
     }
 }
 
+// The program is told of every change without looking: the compositor sends it.
+TEST_F(WlClipboard, EveryChangeIsTold) {
+    int told = 0;
+    long seen = 0;
+    ASSERT_TRUE(board->setChangeHandler([&] {
+        ++told;
+        seen = board->changeCount();
+    }));
+    const long count = board->changeCount();
+    auto copier = wl::startCopier({{"text/plain;charset=utf-8", "told"}});
+    EXPECT_TRUE(wl::waitUntil([&] { return told > 0 && seen > count; }, 10000));
+    EXPECT_EQ(board->string(), "told");
+    board->setChangeHandler({});
+    const int before = told;
+    copier.reset();
+    wl::settle(300);
+    EXPECT_EQ(told, before) << "told after the handler was removed";
+}
+
 // A source that never writes costs one wait; the same change is then answered at once.
 TEST_F(WlClipboard, ASourceThatNeverWritesCostsOneWait) {
     board->setOwnerTimeout(std::chrono::milliseconds(300));

@@ -4,10 +4,12 @@
 #include "wayland/wlr-data-control-unstable-v1-client.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringDecoder>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <wayland-client.h>
 
@@ -138,7 +140,7 @@ WaylandPasteboard::WaylandPasteboard(std::shared_ptr<WaylandConnection> connecti
         if (device_)
             zwlr_data_control_device_v1_destroy(device_);
         device_ = nullptr;
-        ++count_;
+        changed();
     };
     observer_ = connection_->observe(std::move(observer));
     // The selection of now.
@@ -146,6 +148,7 @@ WaylandPasteboard::WaylandPasteboard(std::shared_ptr<WaylandConnection> connecti
 }
 
 WaylandPasteboard::~WaylandPasteboard() {
+    alive_.reset();
     observer_.reset();
     incoming_.clear();
     selection_.reset();
@@ -185,7 +188,7 @@ void WaylandPasteboard::selectionChanged(zwlr_data_control_offer_v1* offer) {
         }
     // Offers announced and never made the selection are of no more use.
     incoming_.clear();
-    ++count_;
+    changed();
 }
 
 void WaylandPasteboard::deviceFinished() {
@@ -194,7 +197,24 @@ void WaylandPasteboard::deviceFinished() {
     if (device_)
         zwlr_data_control_device_v1_destroy(device_);
     device_ = nullptr;
+    changed();
+}
+
+void WaylandPasteboard::changed() {
     ++count_;
+    if (!changeHandler_ || !QCoreApplication::instance())
+        return;
+    // Not from inside the compositor's event: the handler may read the new selection.
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive] {
+        if (alive.lock() && changeHandler_)
+            changeHandler_();
+    });
+}
+
+bool WaylandPasteboard::setChangeHandler(std::function<void()> handler) {
+    changeHandler_ = std::move(handler);
+    return isAvailable();
 }
 
 bool WaylandPasteboard::offers(const char* type) const {

@@ -3,6 +3,7 @@
 #include "platform/Pasteboard.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ public:
     bool isAvailable() const;
 
     long changeCount() const override { return count_; }
+    // Every change is an event of the compositor: told on the next turn of the event loop.
+    bool setChangeHandler(std::function<void()> handler) override;
     std::optional<std::string> string() override;
     bool hasRichText() override;
     bool isMarkedSecret() override;
@@ -56,6 +59,7 @@ private:
     std::optional<std::string> fetch(const std::string& type);
     bool offers(const char* type) const;
     void setSource(std::optional<std::string> text);
+    void changed();
 
     std::shared_ptr<WaylandConnection> connection_;
     zwlr_data_control_device_v1* device_ = nullptr;
@@ -64,6 +68,8 @@ private:
     std::unique_ptr<Source> own_; // the program's own selection while it holds it
     std::shared_ptr<void> observer_;
     long count_ = 0;
+    std::function<void()> changeHandler_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::chrono::milliseconds ownerTimeout_{1000};
 };
 
