@@ -1,4 +1,4 @@
-#include "wl_VirtualPointer.h"
+#include "wayland/VirtualPointer.h"
 
 #include "wayland/wlr-virtual-pointer-unstable-v1-client.h"
 

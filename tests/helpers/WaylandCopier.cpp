@@ -1,6 +1,6 @@
-// Another application's copy for the Wayland tier: a child of the test program that puts a
-// selection with chosen types on the clipboard through data control, and answers (or, with
-// TOLVANE_COPIER_SILENT, never answers) every read until another copy replaces it.
+// Another application's copy for the Wayland tier, started by its tests: puts a selection with
+// chosen types on the clipboard through data control, and answers (or, with TOLVANE_COPIER_SILENT,
+// never answers) every read until another copy replaces it.
 #include "wayland/wlr-data-control-unstable-v1-client.h"
 
 #include <gtest/gtest.h>
@@ -61,10 +61,9 @@ std::map<std::string, std::string> parseTypes(const std::string& spec) {
     return out;
 }
 
-TEST(WlCopier, Run) {
+TEST(WaylandCopier, Run) {
     const char* spec = std::getenv("TOLVANE_COPIER_TYPES");
-    if (!spec)
-        GTEST_SKIP() << "the copier runs in a child of the Wayland tests";
+    ASSERT_TRUE(spec) << "TOLVANE_COPIER_TYPES names the types to offer";
     Copier c;
     c.types = parseTypes(spec);
     c.silent = std::getenv("TOLVANE_COPIER_SILENT") != nullptr;

@@ -1,4 +1,4 @@
-#include "wl_Support.h"
+#include "wayland/WaylandSupport.h"
 
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandIdleInhibit.h"

@@ -1,5 +1,5 @@
-#include "wl_Support.h"
-#include "wl_VirtualPointer.h"
+#include "wayland/VirtualPointer.h"
+#include "wayland/WaylandSupport.h"
 
 #include "settings/PreferenceKeys.h"
 

@@ -1,4 +1,4 @@
-#include "wl_Support.h"
+#include "wayland/WaylandSupport.h"
 
 #include "platform/UserDefaults.h"
 
@@ -140,7 +140,7 @@ std::string Child::stop() {
 
 std::unique_ptr<Child> startWhiteClient(const std::string& pressLog) {
     return std::make_unique<Child>(
-        QCoreApplication::applicationFilePath(), QStringList{"--gtest_filter=WlWhiteClient.Run"},
+        TOLVANE_WAYLAND_WHITE_CLIENT_HELPER, QStringList{},
         std::map<QString, QString>{{"TOLVANE_WHITE_CLIENT_LOG", QString::fromStdString(pressLog)},
                                    {"QT_QPA_PLATFORM", "wayland"},
                                    {"QT_WAYLAND_DISABLE_WINDOWDECORATION", "1"}});
@@ -153,8 +153,7 @@ std::unique_ptr<Child> startCopier(const std::map<std::string, std::string>& typ
     std::map<QString, QString> env{{"TOLVANE_COPIER_TYPES", spec}};
     if (silent)
         env["TOLVANE_COPIER_SILENT"] = "1";
-    return std::make_unique<Child>(QCoreApplication::applicationFilePath(),
-                                   QStringList{"--gtest_filter=WlCopier.Run"}, env);
+    return std::make_unique<Child>(TOLVANE_WAYLAND_COPIER_HELPER, QStringList{}, env);
 }
 
 std::unique_ptr<Child> startProgram(testing_support::TempDir& dir,

@@ -1,6 +1,6 @@
 // Another application for the Wayland tier: a white window with a known app_id that writes a line
-// for every press it gets. Started by the tests in a child of this program.
-#include "wl_Support.h"
+// for every press it gets. Started by the tests.
+#include "wayland/WaylandSupport.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -35,10 +35,9 @@ private:
     const char* log_;
 };
 
-TEST(WlWhiteClient, Run) {
+TEST(WaylandWhiteClient, Run) {
     const char* log = std::getenv("TOLVANE_WHITE_CLIENT_LOG");
-    if (!log)
-        GTEST_SKIP() << "the white client runs in a child of the Wayland tests";
+    ASSERT_TRUE(log) << "TOLVANE_WHITE_CLIENT_LOG names the file of presses";
     QGuiApplication::setDesktopFileName(wl::whiteClientAppId);
     WhiteWindow window(log);
     window.setWindowTitle("White Client");

@@ -1,4 +1,4 @@
-#include "wl_Support.h"
+#include "wayland/WaylandSupport.h"
 
 #include "app/AppDelegate.h"
 #include "platform/Menu.h"
