@@ -28,11 +28,18 @@ void AppDelegate::applyHighlightMouseClicks() {
     }
     auto& pointer = platform::Platform::current().pointer;
     if (!eventHandlerObject) {
-        AppDelegate* delegate = this;
-        eventHandlerObject = pointer->addGlobalMonitor(platform::PointerMovementMask, [delegate] {
-            if (AppDelegate::shared() == delegate)
-                delegate->updateRingPosition();
-        });
+        // Where the platform moves the window with the pointer itself, a movement runs nothing
+        // here; otherwise each movement places the ring again.
+        if (mouseWindow)
+            eventHandlerObject = pointer->addPointerFollower(*mouseWindow);
+        if (!eventHandlerObject) {
+            AppDelegate* delegate = this;
+            eventHandlerObject =
+                pointer->addGlobalMonitor(platform::PointerMovementMask, [delegate] {
+                    if (AppDelegate::shared() == delegate)
+                        delegate->updateRingPosition();
+                });
+        }
     }
     updateRingPosition();
 }
@@ -90,10 +97,10 @@ void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
             menurows::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
             menurows::addSeparator(submenu);
             menurows::addChoiceRows(submenu, model.availableHighlightColors,
-                                   "highlightColorClicked:", model.selectedHighlightColor);
+                                    "highlightColorClicked:", model.selectedHighlightColor);
             menurows::addSeparator(submenu);
             menurows::addChoiceRows(submenu, model.availableSizes,
-                                   "sizeClicked:", model.selectedSize);
+                                    "sizeClicked:", model.selectedSize);
             if (!on)
                 menurows::disableRowsExceptEnable(submenu);
         });
