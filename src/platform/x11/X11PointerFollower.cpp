@@ -68,23 +68,31 @@ void X11PointerFollower::follow(std::uint32_t window, int dx, int dy) {
     [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
 }
 
+bool X11PointerFollower::take(xcb_generic_event_t* event) {
+    bool motion = false;
+    if ((event->response_type & 0x7F) == XCB_GE_GENERIC) {
+        const auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+        motion = ge->extension == opcode_ && ge->event_type == XCB_INPUT_RAW_MOTION;
+    }
+    std::free(event);
+    if (motion)
+        rawEvents_.fetch_add(1, std::memory_order_relaxed);
+    return motion;
+}
+
 void X11PointerFollower::run() {
     xcb_connection_t* c = c_->get();
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wake_, POLLIN, 0}};
+    // Events read from the socket while a reply was awaited wait in xcb's queue, where poll()
+    // cannot see them: they are taken before sleeping.
+    bool moved = false;
+    bool fromQueue = false;
     for (;;) {
-        bool moved = false;
         // What arrived together counts as one movement.
-        for (xcb_generic_event_t* event = xcb_poll_for_event(c); event;
-             event = xcb_poll_for_queued_event(c)) {
-            if ((event->response_type & 0x7F) == XCB_GE_GENERIC) {
-                const auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
-                if (ge->extension == opcode_ && ge->event_type == XCB_INPUT_RAW_MOTION) {
-                    rawEvents_.fetch_add(1, std::memory_order_relaxed);
-                    moved = true;
-                }
-            }
-            std::free(event);
-        }
+        for (xcb_generic_event_t* event = fromQueue ? xcb_poll_for_queued_event(c)
+                                                    : xcb_poll_for_event(c);
+             event; event = xcb_poll_for_queued_event(c))
+            moved = take(event) || moved;
         if (xcb_connection_has_error(c))
             return;
         bool retarget = false;
@@ -97,6 +105,13 @@ void X11PointerFollower::run() {
         }
         if (moved || retarget)
             place(retarget);
+        moved = false;
+        if (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+            moved = take(event);
+            fromQueue = true;
+            continue;
+        }
+        fromQueue = false;
         fds[0].revents = fds[1].revents = 0;
         const int ready = ::poll(fds, 2, FallbackInterval);
         if (ready < 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -38,6 +40,8 @@ public:
 private:
     X11PointerFollower(std::unique_ptr<XcbConnection> c, std::uint8_t opcode, int wake);
     void run();
+    // Frees an event; true for a raw motion event (counted).
+    bool take(xcb_generic_event_t* event);
     // Reads the pointer and moves the window when either changed since the last move.
     void place(bool force);
 
