@@ -29,11 +29,18 @@ void AppDelegate::applyHighlightMouseClicks() {
     }
     auto& pointer = platform::Platform::current().pointer;
     if (!eventHandlerObject) {
-        AppDelegate* delegate = this;
-        eventHandlerObject = pointer->addGlobalMonitor(platform::PointerMovementMask, [delegate] {
-            if (AppDelegate::shared() == delegate)
-                delegate->updateRingPosition();
-        });
+        // Where the platform moves the window with the pointer itself, a movement runs nothing
+        // here; otherwise each movement places the ring again.
+        if (mouseWindow)
+            eventHandlerObject = pointer->addPointerFollower(*mouseWindow);
+        if (!eventHandlerObject) {
+            AppDelegate* delegate = this;
+            eventHandlerObject =
+                pointer->addGlobalMonitor(platform::PointerMovementMask, [delegate] {
+                    if (AppDelegate::shared() == delegate)
+                        delegate->updateRingPosition();
+                });
+        }
     }
     updateRingPosition();
 }
