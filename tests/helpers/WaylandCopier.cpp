@@ -47,12 +47,12 @@ void onCancelled(void* data, zwlr_data_control_source_v1*) {
 const zwlr_data_control_source_v1_listener sourceListener{onSend, onCancelled};
 
 // TOLVANE_COPIER_TYPES: "type<TAB>bytes" pairs separated by "|" (types hold "=" and ";").
-std::map<std::string, std::string> parseTypes(const std::string& spec) {
+std::map<std::string, std::string> parseTypes(const std::string& offered) {
     std::map<std::string, std::string> out;
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        const std::size_t end = std::min(spec.find('|', start), spec.size());
-        const std::string pair = spec.substr(start, end - start);
+    while (start <= offered.size()) {
+        const std::size_t end = std::min(offered.find('|', start), offered.size());
+        const std::string pair = offered.substr(start, end - start);
         const std::size_t eq = pair.find('\t');
         if (eq != std::string::npos)
             out[pair.substr(0, eq)] = pair.substr(eq + 1);
@@ -62,10 +62,10 @@ std::map<std::string, std::string> parseTypes(const std::string& spec) {
 }
 
 TEST(WaylandCopier, Run) {
-    const char* spec = std::getenv("TOLVANE_COPIER_TYPES");
-    ASSERT_TRUE(spec) << "TOLVANE_COPIER_TYPES names the types to offer";
+    const char* offered = std::getenv("TOLVANE_COPIER_TYPES");
+    ASSERT_TRUE(offered) << "TOLVANE_COPIER_TYPES names the types to offer";
     Copier c;
-    c.types = parseTypes(spec);
+    c.types = parseTypes(offered);
     c.silent = std::getenv("TOLVANE_COPIER_SILENT") != nullptr;
     wl_display* display = wl_display_connect(nullptr);
     ASSERT_TRUE(display);

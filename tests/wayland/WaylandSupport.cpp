@@ -147,10 +147,10 @@ std::unique_ptr<Child> startWhiteClient(const std::string& pressLog) {
 }
 
 std::unique_ptr<Child> startCopier(const std::map<std::string, std::string>& types, bool silent) {
-    QString spec;
+    QString offered;
     for (const auto& [type, bytes] : types)
-        spec += (spec.isEmpty() ? "" : "|") + QString::fromStdString(type + "\t" + bytes);
-    std::map<QString, QString> env{{"TOLVANE_COPIER_TYPES", spec}};
+        offered += (offered.isEmpty() ? "" : "|") + QString::fromStdString(type + "\t" + bytes);
+    std::map<QString, QString> env{{"TOLVANE_COPIER_TYPES", offered}};
     if (silent)
         env["TOLVANE_COPIER_SILENT"] = "1";
     return std::make_unique<Child>(TOLVANE_WAYLAND_COPIER_HELPER, QStringList{}, env);

@@ -6,6 +6,7 @@
 #include "platform/qt/QtTurn.h"
 
 #include "platform/x11/X11PointerFollower.h"
+#include "platform/x11/X11RawMotion.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <QCursor>
@@ -26,27 +27,11 @@ class RawMotion {
 public:
     // Null when the server has no XInput 2.
     static std::unique_ptr<RawMotion> open(std::function<void(unsigned long)> moved) {
-        auto c = platform::x11::XcbConnection::open();
-        if (!c)
+        auto raw = platform::x11::openRawMotionConnection();
+        if (!raw)
             return nullptr;
-        const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c->get(), &xcb_input_id);
-        if (!xi || !xi->present)
-            return nullptr;
-        // From 2.1 on, raw events reach a root listener whatever grabs the pointer (a drag:
-        // the press over another window grabs it until the release); a client announcing 2.0
-        // hears none of them meanwhile.
-        auto version = c->wait<xcb_input_xi_query_version_reply>(
-            c->send(xcb_input_xi_query_version(c->get(), 2, 2)));
-        if (!version || version->major_version < 2)
-            return nullptr;
-        struct {
-            xcb_input_event_mask_t head;
-            uint32_t mask;
-        } select{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
-        xcb_input_xi_select_events(c->get(), c->root(), 1, &select.head);
-        xcb_flush(c->get());
         return std::unique_ptr<RawMotion>(
-            new RawMotion(std::move(c), xi->major_opcode, std::move(moved)));
+            new RawMotion(std::move(raw->connection), raw->opcode, std::move(moved)));
     }
 
     // Where the pointer is, asked on this connection (cheaper than through Qt's event queue).

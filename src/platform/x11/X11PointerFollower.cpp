@@ -1,5 +1,7 @@
 #include "platform/x11/X11PointerFollower.h"
 
+#include "platform/x11/X11RawMotion.h"
+
 #include "platform/x11/XcbConnection.h"
 
 #include <poll.h>
@@ -12,29 +14,15 @@
 namespace platform::x11 {
 
 std::unique_ptr<X11PointerFollower> X11PointerFollower::start() {
-    auto c = XcbConnection::open();
-    if (!c)
-        return nullptr;
-    const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c->get(), &xcb_input_id);
-    if (!xi || !xi->present)
-        return nullptr;
-    // From 2.1 on, raw events reach a root listener whatever grabs the pointer.
-    auto version = c->wait<xcb_input_xi_query_version_reply>(
-        c->send(xcb_input_xi_query_version(c->get(), 2, 2)));
-    if (!version || version->major_version < 2 ||
-        (version->major_version == 2 && version->minor_version < 1))
+    auto raw = openRawMotionConnection();
+    // Below 2.1 a drag would stall the ring: no raw events while another client grabs.
+    if (!raw || raw->minorVersion < 1)
         return nullptr;
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0)
         return nullptr;
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } select{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
-    xcb_input_xi_select_events(c->get(), c->root(), 1, &select.head);
-    xcb_flush(c->get());
     return std::unique_ptr<X11PointerFollower>(
-        new X11PointerFollower(std::move(c), xi->major_opcode, wake));
+        new X11PointerFollower(std::move(raw->connection), raw->opcode, wake));
 }
 
 X11PointerFollower::X11PointerFollower(std::unique_ptr<XcbConnection> c, std::uint8_t opcode,
