@@ -4,9 +4,10 @@ set -e
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev \
  libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xinput-dev libxcb-screensaver0-dev libxcb-randr0-dev \
  libxcb-shape0-dev libxcb-xfixes0-dev libxcb-res0-dev libxcb-xtest0-dev libx11-dev libx11-xcb-dev libplist-utils \
- libicu-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev"
+ libwayland-dev wayland-protocols libicu-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev"
 SESSION_PACKAGES="xvfb xauth openbox xcompmgr trayer xdotool xclip x11-utils x11-xserver-utils imagemagick \
- sqlite3 fonts-dejavu-core dbus libglib2.0-bin xdg-utils"
+ sqlite3 fonts-dejavu-core dbus libglib2.0-bin xdg-utils \
+ sway xwayland grim wl-clipboard qt6-wayland wayland-utils weston"
 # Building the .deb (dpkg-shlibdeps, file) and checking its desktop entry and AppStream metadata.
 PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils appstream"
 missing=""

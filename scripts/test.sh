@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs the whole suite: the unit tier (offscreen Qt) and
-# the X11 tier (inside scripts/x11-session.sh), the tests where threads meet built with
+# the X11 tier (inside scripts/x11-session.sh), the Wayland tier (inside
+# scripts/wayland-session.sh), the tests where threads meet built with
 # ThreadSanitizer in ./build-tsan, and the unit tier again built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in ./build-asan, then each fuzz target for 30 s (scripts/fuzz.sh).
 # --quick skips the sanitizer and fuzzing passes. Between them, a Release build in ./build-release
@@ -14,6 +15,7 @@ sh scripts/build.sh
 status=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -L unit -j"$jobs" --output-on-failure || status=1
 sh scripts/x11-session.sh ctest --test-dir build -L x11 -j1 --output-on-failure || status=1
+sh scripts/wayland-session.sh ctest --test-dir build -L wayland -j1 --output-on-failure || status=1
 # The package is built as a packager builds it: Release, without the tests.
 BUILD_DIR=build-release BUILD_TYPE=Release sh scripts/build.sh -DTOLVANE_TESTS=OFF
 BUILD_DIR=build-release sh scripts/package.sh || status=1

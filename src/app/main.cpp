@@ -21,6 +21,12 @@
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandIdleInhibit.h"
+#include "platform/wayland/WaylandLimits.h"
+#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wayland/WaylandToplevels.h"
+#include "platform/wayland/WaylandWindows.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11ScreenSaver.h"
 #include "platform/x11/X11WindowServer.h"
@@ -33,9 +39,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -43,7 +51,39 @@ namespace {
 
 constexpr double preferencesQuietSeconds = 5.0;
 
-std::shared_ptr<platform::Platform> makePlatform() {
+// A Wayland session, told by the session itself. XWayland's DISPLAY does not make it an X11 one:
+// an X11 client there sees only the other X11 clients, and its overlays are ordinary windows.
+bool isWaylandSession() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    return (display && *display) || (type && std::string_view(type) == "wayland");
+}
+
+// The overlays, the pointer and the clipboard on a Wayland session go through the program's own
+// connection to the compositor; what it does not offer keeps its do-nothing backend, and the
+// limits tell each tool so.
+void installWaylandBackends(platform::Platform& p,
+                            platform::linuxbackend::LinuxWorkspace& workspace) {
+    namespace wl = platform::wayland;
+    auto connection = std::make_shared<wl::WaylandConnection>();
+    p.windows = std::make_shared<wl::WaylandWindowFactory>(connection);
+    auto pasteboard = std::make_shared<wl::WaylandPasteboard>(connection);
+    if (pasteboard->isAvailable())
+        p.pasteboard = pasteboard;
+    auto toplevels = std::make_shared<wl::WaylandToplevels>(connection);
+    if (toplevels->isAvailable())
+        workspace.setDesktopProvider(toplevels);
+    // The compositor's idle timer is a clock of its own beside the desktop's service.
+    auto awake = std::make_shared<wl::WaylandIdleInhibit>(connection);
+    if (awake->isAvailable())
+        p.powerAssertions = std::make_shared<platform::PowerAssertionChain>(
+            std::vector<std::shared_ptr<platform::PowerAssertions>>{
+                std::make_shared<platform::linuxbackend::DBusScreenSaver>(), awake});
+    p.limits = std::make_shared<wl::WaylandLimits>(
+        connection, [pasteboard] { return pasteboard->isAvailable(); });
+}
+
+std::shared_ptr<platform::Platform> makePlatform(bool wayland) {
     namespace lnx = platform::linuxbackend;
     namespace qt = platform::qtbackend;
     auto p = std::make_shared<platform::Platform>();
@@ -93,7 +133,8 @@ std::shared_ptr<platform::Platform> makePlatform() {
     // The window list and the desktop's view of applications exist on X11 only; elsewhere the
     // slots keep their do-nothing backends (an empty window list, refused windows and monitors),
     // so the effects that need them stay off and every application counts as windowless.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    const bool x11 = !wayland && QGuiApplication::platformName() == QLatin1String("xcb");
+    if (x11) {
         auto windowServer = std::make_shared<platform::x11::X11WindowServer>();
         if (windowServer->isAvailable())
             p->windowServer = windowServer;
@@ -104,9 +145,13 @@ std::shared_ptr<platform::Platform> makePlatform() {
     // The desktop's idle time and the X server's are separate clocks: keep both from running out.
     std::vector<std::shared_ptr<platform::PowerAssertions>> power{
         std::make_shared<lnx::DBusScreenSaver>()};
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (x11)
         power.push_back(std::make_shared<platform::x11::X11ScreenSaver>());
     p->powerAssertions = std::make_shared<platform::PowerAssertionChain>(std::move(power));
+    if (wayland) {
+        installWaylandBackends(*p, *workspace);
+        return p;
+    }
     auto windows = std::make_shared<qt::QtWindowFactory>();
     if (windows->isAvailable())
         p->windows = windows;
@@ -253,7 +298,8 @@ int main(int argc, char** argv) {
 
     quitOnTerminatingSignals();
     raiseOpenFileLimit();
-    platform::Platform::install(makePlatform());
+    // The kind of session is settled once, here.
+    platform::Platform::install(makePlatform(isWaylandSession()));
     logDoNothingSlots(platform::Platform::current());
     Windows::install(std::make_shared<ViewWindows>());
 

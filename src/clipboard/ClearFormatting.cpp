@@ -2,6 +2,7 @@
 #include "platform/Timers.h"
 
 #include "app/MenuRows.h"
+#include "effects/DesktopRefusal.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "settings/DVClearClipboardFormatting.h"
@@ -38,6 +39,9 @@ void AppDelegate::startAutoClearTimer() {
 
 void AppDelegate::autoClearClipboardFormattingEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
+        if (effects::refuseWhereImpossible(platform::DesktopTool::ClearFormatting,
+                                           "Clear Clipboard Formatting"))
+            return;
         clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled = true;
         settings::storeBool(true, keys::AutoClearClipboardFormattingEnabled);
         stripClipboardFormatting();
@@ -50,10 +54,17 @@ void AppDelegate::autoClearClipboardFormattingEnabled(platform::MenuItem& sender
 }
 
 void AppDelegate::clearClipboardFormatting(platform::MenuItem&) {
+    if (effects::refuseWhereImpossible(platform::DesktopTool::ClearFormatting,
+                                       "Clear Clipboard Formatting"))
+        return;
     stripClipboardFormatting();
 }
 
 void AppDelegate::buildClearFormattingMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(
+            clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled,
+            platform::DesktopTool::ClearFormatting, keys::AutoClearClipboardFormattingEnabled);
     const bool on = clearClipboardFormattingModel.isAutoClearClipboardFormattingEnabled;
     menurows::appendFeatureHeading(
         mainMenu, "Clear Clipboard Formatting", on, [this](platform::Menu& submenu) {

@@ -3,6 +3,7 @@
 
 #include "app/MenuRows.h"
 #include "base/UnicodeText.h"
+#include "effects/DesktopRefusal.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "settings/PreferenceKeys.h"
@@ -96,6 +97,8 @@ void AppDelegate::pollClipboard() {
 
 void AppDelegate::clipboardEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
+        if (effects::refuseWhereImpossible(platform::DesktopTool::ClipboardHistory, "Clipboard"))
+            return;
         lastChangeCount = pasteboard().changeCount();
         clipboardModel.isClipboardEnabled = true;
         settings::storeBool(true, keys::ClipboardEnabled);
@@ -169,6 +172,10 @@ std::string AppDelegate::historyRowTitle(const std::string& entry) {
 }
 
 void AppDelegate::buildClipboardMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(clipboardModel.isClipboardEnabled,
+                                        platform::DesktopTool::ClipboardHistory,
+                                        keys::ClipboardEnabled);
     const bool on = clipboardModel.isClipboardEnabled;
     menurows::appendFeatureHeading(mainMenu, "Clipboard", on,
                                   [this](platform::Menu& submenu) { addClipboardRows(submenu); });

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/MenuRows.h"
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
 #include "effects/FeatureColor.h"
@@ -199,6 +200,8 @@ void AppDelegate::focusModeEnabled(platform::MenuItem& sender) {
         lastWindowNumber = 0;
         return;
     }
+    if (effects::refuseWhereImpossible(platform::DesktopTool::FocusMode, "Focus Mode"))
+        return;
     if (settings::storedBool(keys::TintScreenEnabled)) {
         tintScreenModel.isTintScreenEnabled = false;
         settings::storeBool(false, keys::TintScreenEnabled);
@@ -230,6 +233,9 @@ void AppDelegate::opacityClicked(platform::MenuItem& sender) {
 }
 
 void AppDelegate::buildFocusModeMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(focusModeModel.isFocusModeEnabled,
+                                        platform::DesktopTool::FocusMode, keys::FocusModeEnabled);
     const bool on = focusModeModel.isFocusModeEnabled;
     menurows::appendFeatureHeading(mainMenu, "Focus Mode", on, [this](platform::Menu& submenu) {
         const bool on = focusModeModel.isFocusModeEnabled;

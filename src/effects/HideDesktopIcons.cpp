@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/MenuRows.h"
 #include "cleanup/DVDiskUtility.h"
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "platform/Platform.h"
 #include "platform/WindowServer.h"
@@ -76,6 +77,9 @@ void AppDelegate::spaceChanged() {
 
 void AppDelegate::hideDesktopIconsEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
+        if (effects::refuseWhereImpossible(platform::DesktopTool::HideDesktopIcons,
+                                           "Hide Desktop Icons"))
+            return;
         // Told before the warning: there would be nothing to warn of.
         if (!hasDesktopPicture()) {
             switchOffHideDesktopIconsWithoutPicture(*this);
@@ -96,6 +100,10 @@ void AppDelegate::hideDesktopIconsEnabled(platform::MenuItem& sender) {
 }
 
 void AppDelegate::buildHideDesktopIconsMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(hideDesktopIconsModel.isHideDesktopIconsEnabled,
+                                        platform::DesktopTool::HideDesktopIcons,
+                                        keys::HideDesktopIconsEnabled);
     const bool on = hideDesktopIconsModel.isHideDesktopIconsEnabled;
     menurows::appendFeatureHeading(
         mainMenu, "Hide Desktop Icons", on, [this](platform::Menu& submenu) {

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/MenuRows.h"
 #include "effects/DVRingView.h"
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
 #include "platform/Platform.h"
@@ -56,6 +57,9 @@ void AppDelegate::updateRingPosition() {
 
 void AppDelegate::highlightMouseClicksEnabled(platform::MenuItem& sender) {
     if (sender.state != 1) {
+        if (effects::refuseWhereImpossible(platform::DesktopTool::HighlightMouseCursor,
+                                           "Highlight Mouse Cursor"))
+            return;
         highlightMouseClicksModel.isHighlightMouseClicksEnabled = true;
         settings::storeBool(true, keys::HighlightMouseClicksEnabled);
         applyHighlightMouseClicks();
@@ -82,6 +86,10 @@ void AppDelegate::sizeClicked(platform::MenuItem& sender) {
 }
 
 void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(highlightMouseClicksModel.isHighlightMouseClicksEnabled,
+                                        platform::DesktopTool::HighlightMouseCursor,
+                                        keys::HighlightMouseClicksEnabled);
     const bool on = highlightMouseClicksModel.isHighlightMouseClicksEnabled;
     menurows::appendFeatureHeading(
         mainMenu, "Highlight Mouse Cursor", on, [this](platform::Menu& submenu) {

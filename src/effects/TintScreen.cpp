@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/MenuRows.h"
+#include "effects/DesktopRefusal.h"
 #include "effects/EffectSupport.h"
 #include "effects/EffectTables.h"
 #include "effects/FeatureColor.h"
@@ -41,6 +42,8 @@ void AppDelegate::tintScreenEnabled(platform::MenuItem& sender) {
             tintWindow->orderOut();
         return;
     }
+    if (effects::refuseWhereImpossible(platform::DesktopTool::TintScreen, "Tint Screen"))
+        return;
     if (settings::storedBool(keys::FocusModeEnabled)) {
         // The re-stacking timer is left to idle; the next menu build stops it.
         focusModeModel.isFocusModeEnabled = false;
@@ -71,6 +74,9 @@ void AppDelegate::intensityClicked(platform::MenuItem& sender) {
 }
 
 void AppDelegate::buildTintScreenMenu(bool startup) {
+    if (startup)
+        effects::keepOffWhereImpossible(tintScreenModel.isTintScreenEnabled,
+                                        platform::DesktopTool::TintScreen, keys::TintScreenEnabled);
     const bool on = tintScreenModel.isTintScreenEnabled;
     menurows::appendFeatureHeading(mainMenu, "Tint Screen", on, [this](platform::Menu& submenu) {
         const bool on = tintScreenModel.isTintScreenEnabled;

@@ -1,7 +1,8 @@
 #include "layout/ApplicationEntries.h"
-#include "base/PathText.h"
 
 #include "base/DirectoryListing.h"
+#include "base/FolderStamp.h"
+#include "base/PathText.h"
 #include "formats/DesktopEntry.h"
 
 #include <algorithm>
@@ -284,19 +285,24 @@ void collectSubfolders(const std::string& folder, bool throughLink, int depth,
 // when nothing may be kept (a folder changed in the last moments).
 std::string foldersStamp(const SystemLayout& layout, const std::string& home,
                          const std::vector<std::string>& folders) {
-    std::string stamp = home + "\n" + layout.systemRoot;
-    for (const auto& [name, value] : layout.environment)
-        stamp += "\n" + name + "=" + value;
-    const std::time_t now = std::time(nullptr);
+    std::string stamp = home;
+    stamp += '\n';
+    stamp += layout.systemRoot;
+    for (const auto& [name, value] : layout.environment) {
+        stamp += '\n';
+        stamp += name;
+        stamp += '=';
+        stamp += value;
+    }
     for (const auto& folder : folders) {
-        stamp += "\n" + folder;
-        struct stat st;
-        if (::stat(folder.c_str(), &st) != 0)
+        stamp += '\n';
+        stamp += folder;
+        const auto folderState = folderStamp(folder);
+        if (!folderState)
             continue;
-        if (st.st_mtim.tv_sec + 2 >= now)
+        if (folderState->recentlyChanged)
             return {};
-        stamp += ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-                 std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ino);
+        stamp += folderState->text;
     }
     return stamp;
 }

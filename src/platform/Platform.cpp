@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include "platform/DesktopLimits.h"
 #include "platform/UserDefaults.h"
 #include "platform/null/NullBackends.h"
 
@@ -37,6 +38,8 @@ template <class P, class Visit> void eachSlot(P& p, Visit&& visit) {
     visit(p.loginItems, DoNothing<null::NullLoginItems>{}, "loginItems");
     visit(p.userNotifications, DoNothing<null::NullUserNotifications>{}, "userNotifications");
     visit(p.pasteboard, DoNothing<null::NullPasteboard>{}, "pasteboard");
+    // Nothing lacking, unless the session's backends say otherwise.
+    visit(p.limits, DoNothing<DesktopLimits>{}, "limits");
 }
 
 // The do-nothing backends, in every slot that has none.

@@ -30,6 +30,7 @@ class Trash;
 class LoginItems;
 class UserNotifications;
 class Pasteboard;
+class DesktopLimits;
 
 // Every backend the program talks to, chosen once in main() (or by a test) and installed here.
 // Every slot always holds a backend: a new Platform starts with the do-nothing ones of
@@ -58,6 +59,8 @@ struct Platform {
     std::shared_ptr<LoginItems> loginItems;
     std::shared_ptr<UserNotifications> userNotifications;
     std::shared_ptr<Pasteboard> pasteboard;
+    // What this desktop cannot give the tools (nothing, unless the session's backends say so).
+    std::shared_ptr<DesktopLimits> limits;
     // Where the program runs: places and tables (the original layout unless main() installs
     // another).
     SystemLayout locations;

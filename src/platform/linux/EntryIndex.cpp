@@ -1,5 +1,7 @@
 #include "platform/linux/EntryIndex.h"
 
+#include "base/FolderStamp.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -108,21 +110,12 @@ std::shared_ptr<const EntryIndex> EntryIndexCache::current(const SystemLayout& l
     // A change within the file system's timestamp granularity of the last look could leave the
     // time as it was: a folder changed in the last moments is read again every time.
     bool recent = false;
-    const std::time_t now = std::time(nullptr);
     for (const auto& folder : folders) {
-        struct stat st;
         stamp += '\n';
         stamp += folder;
-        if (!folder.empty() && ::stat(folder.c_str(), &st) == 0) {
-            // Appended piece by piece: GCC 12 at -O3 sees a false overlap (-Wrestrict) in a
-            // chain of string additions here.
-            for (const auto number :
-                 {static_cast<long long>(st.st_mtim.tv_sec),
-                  static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ino)}) {
-                stamp += ':';
-                stamp += std::to_string(number);
-            }
-            recent = recent || st.st_mtim.tv_sec + 2 >= now;
+        if (const auto folderState = folderStamp(folder)) {
+            stamp += folderState->text;
+            recent = recent || folderState->recentlyChanged;
         }
     }
     for (const auto& [name, value] : layout.environment)

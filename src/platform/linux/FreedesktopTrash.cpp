@@ -189,7 +189,11 @@ std::string candidateName(const std::string& name, int attempt) {
         dot = name.size();
     std::string stem = name.substr(0, dot);
     const std::string extension = name.substr(dot);
-    const std::string number = attempt == 0 ? std::string() : "." + std::to_string(attempt + 1);
+    std::string number;
+    if (attempt > 0) {
+        number = '.';
+        number += std::to_string(attempt + 1);
+    }
     const std::size_t room = kNameMax - kInfoSuffix - number.size() - extension.size();
     if (stem.size() > room) {
         std::size_t cut = room;

@@ -382,8 +382,15 @@ std::optional<RunningApplication> LinuxWorkspace::frontmost(bool whole) const {
     }
     auto identify = [&]() -> std::optional<RunningApplication> {
         const auto pid = provider_->activeWindowPid();
-        if (!pid)
-            return std::nullopt;
+        if (!pid) {
+            // A Wayland desktop names the front application (its app_id), never its process.
+            const auto windowClass = provider_->activeWindowClass();
+            if (!windowClass)
+                return std::nullopt;
+            RunningApplication app;
+            identifier.describeByWindowClass(*windowClass, app);
+            return app;
+        }
         const auto process = currentUserProcess(*pid);
         if (!process)
             return std::nullopt;

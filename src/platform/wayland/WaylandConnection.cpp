@@ -1,0 +1,211 @@
+#include "platform/wayland/WaylandConnection.h"
+
+#include "wayland/idle-inhibit-unstable-v1-client.h"
+#include "wayland/wlr-data-control-unstable-v1-client.h"
+#include "wayland/wlr-foreign-toplevel-management-unstable-v1-client.h"
+#include "wayland/wlr-layer-shell-unstable-v1-client.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::wayland {
+
+namespace {
+
+void onGlobal(void* data, wl_registry*, std::uint32_t name, const char* interface,
+              std::uint32_t version) {
+    static_cast<WaylandConnection*>(data)->globalAdded(name, interface, version);
+}
+
+void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    static_cast<WaylandConnection*>(data)->globalRemoved(name);
+}
+
+const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
+
+template <class T>
+T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
+        std::uint32_t offered, std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void releaseOutput(wl_output* output, std::uint32_t version) {
+    if (version >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+        wl_output_release(output);
+    else
+        wl_output_destroy(output);
+}
+
+} // namespace
+
+WaylandConnection::WaylandConnection(const std::string& socketName)
+    : alive_(std::make_shared<bool>(true)) {
+    display_ = wl_display_connect(socketName.empty() ? nullptr : socketName.c_str());
+    if (!display_)
+        return;
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &registryListener, this);
+    // The globals, then what binding them brought (the seat's and the outputs' first events).
+    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
+        markLost();
+        return;
+    }
+    notifier_ = new QSocketNotifier(wl_display_get_fd(display_), QSocketNotifier::Read,
+                                    QCoreApplication::instance());
+    QObject::connect(notifier_.data(), &QSocketNotifier::activated, [this] { readEvents(); });
+    // Requests made during a turn of the loop leave together before it sleeps.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        beforeSleep_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                        [this] { flush(); });
+    }
+}
+
+WaylandConnection::~WaylandConnection() {
+    QObject::disconnect(beforeSleep_);
+    delete notifier_.data();
+    *alive_ = false;
+    if (!display_)
+        return;
+    for (const auto& output : outputs_)
+        releaseOutput(output.output, outputVersion_);
+    if (idleInhibit_)
+        zwp_idle_inhibit_manager_v1_destroy(idleInhibit_);
+    if (dataControl_)
+        zwlr_data_control_manager_v1_destroy(dataControl_);
+    if (layerShell_) {
+        if (layerShellVersion_ >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
+            zwlr_layer_shell_v1_destroy(layerShell_);
+        else
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
+    }
+    if (seat_)
+        wl_seat_destroy(seat_);
+    if (shm_)
+        wl_shm_destroy(shm_);
+    if (compositor_)
+        wl_compositor_destroy(compositor_);
+    if (registry_)
+        wl_registry_destroy(registry_);
+    if (!lost_)
+        wl_display_flush(display_);
+    wl_display_disconnect(display_);
+}
+
+void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
+                                    std::uint32_t version) {
+    const auto is = [interface](const wl_interface& known) {
+        return std::strcmp(interface, known.name) == 0;
+    };
+    if (is(wl_compositor_interface) && !compositor_) {
+        compositor_ = bind<wl_compositor>(registry_, name, &wl_compositor_interface, version, 4);
+    } else if (is(wl_shm_interface) && !shm_) {
+        shm_ = bind<wl_shm>(registry_, name, &wl_shm_interface, version, 1);
+    } else if (is(wl_seat_interface) && !seat_) {
+        // The first seat is the user's; its events are not needed (version 1 has only one).
+        seat_ = bind<wl_seat>(registry_, name, &wl_seat_interface, version, 1);
+    } else if (is(wl_output_interface)) {
+        outputVersion_ = std::min<std::uint32_t>(version, 3);
+        Output output{name, bind<wl_output>(registry_, name, &wl_output_interface, version, 3)};
+        outputs_.push_back(output);
+        for (auto& [id, observer] : std::map(observers_))
+            if (observer.outputAdded)
+                observer.outputAdded(output);
+    } else if (is(zwlr_layer_shell_v1_interface) && !layerShell_) {
+        layerShellVersion_ = std::min<std::uint32_t>(version, 4);
+        layerShell_ =
+            bind<zwlr_layer_shell_v1>(registry_, name, &zwlr_layer_shell_v1_interface, version, 4);
+    } else if (is(zwlr_data_control_manager_v1_interface) && !dataControl_) {
+        dataControl_ = bind<zwlr_data_control_manager_v1>(
+            registry_, name, &zwlr_data_control_manager_v1_interface, version, 1);
+    } else if (is(zwlr_foreign_toplevel_manager_v1_interface) && !toplevelName_) {
+        toplevelName_ = name;
+        toplevelVersion_ = version;
+    } else if (is(zwp_idle_inhibit_manager_v1_interface) && !idleInhibit_) {
+        idleInhibit_ = bind<zwp_idle_inhibit_manager_v1>(
+            registry_, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);
+    }
+}
+
+zwlr_foreign_toplevel_manager_v1* WaylandConnection::bindToplevelManager() {
+    if (!isConnected() || !toplevelName_)
+        return nullptr;
+    return bind<zwlr_foreign_toplevel_manager_v1>(
+        registry_, toplevelName_, &zwlr_foreign_toplevel_manager_v1_interface, toplevelVersion_, 3);
+}
+
+void WaylandConnection::globalRemoved(std::uint32_t name) {
+    const auto it = std::find_if(outputs_.begin(), outputs_.end(),
+                                 [name](const Output& o) { return o.name == name; });
+    if (it == outputs_.end())
+        return;
+    const Output output = *it;
+    outputs_.erase(it);
+    for (auto& [id, observer] : std::map(observers_))
+        if (observer.outputRemoved)
+            observer.outputRemoved(output);
+    releaseOutput(output.output, outputVersion_);
+}
+
+std::shared_ptr<void> WaylandConnection::observe(Observer observer) {
+    const std::uint64_t id = nextObserver_++;
+    observers_.emplace(id, std::move(observer));
+    std::weak_ptr<bool> alive = alive_;
+    return std::shared_ptr<void>(nullptr, [this, id, alive](void*) {
+        if (auto a = alive.lock(); a && *a)
+            observers_.erase(id);
+    });
+}
+
+void WaylandConnection::flush() {
+    if (!isConnected())
+        return;
+    if (wl_display_dispatch_pending(display_) < 0) {
+        markLost();
+        return;
+    }
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN)
+        markLost();
+}
+
+bool WaylandConnection::roundtrip() {
+    if (!isConnected())
+        return false;
+    if (wl_display_roundtrip(display_) < 0) {
+        markLost();
+        return false;
+    }
+    return true;
+}
+
+void WaylandConnection::readEvents() {
+    if (!isConnected())
+        return;
+    // The socket is readable, so this reads without waiting, then handles what came.
+    if (wl_display_prepare_read(display_) == 0) {
+        if (wl_display_read_events(display_) < 0) {
+            markLost();
+            return;
+        }
+    }
+    flush();
+}
+
+void WaylandConnection::markLost() {
+    if (lost_)
+        return;
+    lost_ = true;
+    if (notifier_)
+        notifier_->setEnabled(false);
+    for (auto& [id, observer] : std::map(observers_))
+        if (observer.lost)
+            observer.lost();
+}
+
+} // namespace platform::wayland

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/Window.h"
+#include "platform/wayland/LayerSurface.h"
+
+#include <memory>
+#include <vector>
+
+namespace platform::wayland {
+
+class WaylandConnection;
+
+// A window of the program that a Wayland desktop has no place for (an overlay the compositor
+// cannot be asked to keep above the others): it keeps what it is told and never maps.
+class UnshownWindow : public Window {
+public:
+    explicit UnshownWindow(Rect frame) : frame_(frame) {}
+    long windowNumber() const override { return 0; }
+    Rect frame() const override { return frame_; }
+    void setFrame(Rect frame, bool) override { frame_ = frame; }
+    void setStyleMask(unsigned) override {}
+    long level() const override { return level_; }
+    void setLevel(long level) override { level_ = level; }
+    void setCollectionBehavior(unsigned) override {}
+    void setOpaque(bool) override {}
+    void setBackgroundColor(Color color) override { background_ = color; }
+    Color backgroundColor() const override { return background_; }
+    void setIgnoresMouseEvents(bool ignores) override { ignoresMouse_ = ignores; }
+    bool ignoresMouseEvents() const override { return ignoresMouse_; }
+    void orderFrontRegardless() override {}
+    void orderOut() override {}
+    void orderBelow(long) override {}
+    bool isVisible() const override { return false; }
+    bool canShow() const override { return false; }
+    void setContentsImage(const Image&) override {}
+    void addSubview(std::shared_ptr<View>) override {}
+
+private:
+    Rect frame_;
+    long level_ = NormalWindowLevel;
+    Color background_ = Color::clear();
+    bool ignoresMouse_ = false;
+};
+
+// The screen tint on a Wayland desktop: one overlay-layer surface on every output, the output's
+// full size, taking no input, filled with the background colour. Outputs that come while it is
+// shown get a surface; those that go take theirs along.
+class LayerTintWindow : public UnshownWindow {
+public:
+    LayerTintWindow(WaylandConnection& connection, Rect frame);
+    ~LayerTintWindow() override;
+
+    void setBackgroundColor(Color color) override;
+    void orderFrontRegardless() override;
+    void orderOut() override;
+    bool isVisible() const override { return visible_; }
+    bool canShow() const override;
+    WindowPresentation presentation() const override;
+
+    // The surfaces now on screen (one per output), for tests.
+    std::size_t surfaceCount() const;
+
+private:
+    void addSurface(wl_output* output);
+    void dropClosed();
+
+    WaylandConnection& connection_;
+    std::vector<std::unique_ptr<LayerSurface>> surfaces_;
+    std::shared_ptr<void> observer_;
+    bool visible_ = false;
+};
+
+// Windows on a Wayland desktop: the tint where the compositor offers the layer shell; every
+// other overlay (the dim, the ring, the desktop cover) has no safe place here and never maps.
+class WaylandWindowFactory : public WindowFactory {
+public:
+    explicit WaylandWindowFactory(std::shared_ptr<WaylandConnection> connection)
+        : connection_(std::move(connection)) {}
+    bool isAvailable() const override { return true; }
+    std::unique_ptr<Window> createWindow(Rect contentRect, unsigned, int, bool) override;
+    std::unique_ptr<Window> createTintWindow(Rect contentRect, unsigned, int, bool) override;
+
+private:
+    std::shared_ptr<WaylandConnection> connection_;
+};
+
+} // namespace platform::wayland
