@@ -397,6 +397,7 @@ struct QtStatusItem::Impl {
     // Shown by the desktop on StatusNotifierItem hosts; rebuilt each time it is about to show.
     std::unique_ptr<QMenu> hostMenu;
     std::unique_ptr<MenuMirror> hostMirror;
+    bool hostLayoutAnnounced = false;
     std::function<std::shared_ptr<Menu>()> provider;
     // The menu this item pops up itself, kept from one opening to the next.
     std::unique_ptr<QMenu> popup;
@@ -535,8 +536,12 @@ void QtStatusItem::setMenuProvider(std::function<std::shared_ptr<Menu>()> provid
                                                      });
     QObject::connect(hostMenu, &QMenu::aboutToShow, hostMenu, [this, hostMenu] {
         auto menu = impl_->provider ? impl_->provider() : nullptr;
-        if (!impl_->hostMirror->show(menu ? menu : std::make_shared<Menu>()))
+        const bool changed = impl_->hostMirror->show(menu ? menu : std::make_shared<Menu>());
+        // The first opening announces the layout even when the rows were made before it: a
+        // desktop may have kept a copy from before they were made.
+        if (!changed && impl_->hostLayoutAnnounced)
             return;
+        impl_->hostLayoutAnnounced = true;
         // A changed row alone reaches the desktop as changed properties; a desktop that keeps
         // a copy of the root reads it again on a new layout, which the last row's coming back
         // announces.
