@@ -224,6 +224,12 @@ bool MenuMirror::sync(Level& level) {
         makeMenu(level);
     level.stale = false;
     level.shown = level.wanted;
+    // The rows below this level are handed in again from the new rows: the old ones go before
+    // the new are made, so that each opening makes its rows where the last opening's were
+    // instead of beside them.
+    for (auto& below : level.below)
+        if (below)
+            below->wanted.reset();
     static const std::vector<std::shared_ptr<MenuItem>> none;
     // Reading the rows makes them, for a submenu built when it opens.
     const auto& rows = level.shown ? level.shown->itemArray() : none;
