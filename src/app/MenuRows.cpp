@@ -40,4 +40,20 @@ void disableRowsExceptEnable(platform::Menu& submenu) {
             row->enabled = false;
 }
 
+void addChoiceFeatureRows(platform::Menu& submenu, const std::string& enableAction, bool on,
+                          const std::string& preferencesAction,
+                          std::initializer_list<ChoiceGroup> groups) {
+    addEnableRow(submenu, enableAction, on);
+    if (!preferencesAction.empty()) {
+        addSeparator(submenu);
+        submenu.addItem(platform::MenuItem("Preferences", preferencesAction));
+    }
+    for (const ChoiceGroup& group : groups) {
+        addSeparator(submenu);
+        addChoiceRows(submenu, group.titles, group.action, group.selected);
+    }
+    if (!on)
+        disableRowsExceptEnable(submenu);
+}
+
 } // namespace menurows

@@ -3,6 +3,7 @@
 #include "platform/Menu.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,5 +29,19 @@ void addSeparator(platform::Menu& submenu);
 
 // Greys every row whose title is not "Enable".
 void disableRowsExceptEnable(platform::Menu& submenu);
+
+// One group of choice rows, as addChoiceRows makes it.
+struct ChoiceGroup {
+    const std::vector<std::string>& titles;
+    std::string action;
+    const std::string& selected;
+};
+
+// The submenu of a feature set by its choices: the "Enable" row, the "Preferences" row when
+// `preferencesAction` is not empty, then each group, a separator before each of these; every
+// row but "Enable" greyed while the feature is off.
+void addChoiceFeatureRows(platform::Menu& submenu, const std::string& enableAction, bool on,
+                          const std::string& preferencesAction,
+                          std::initializer_list<ChoiceGroup> groups);
 
 } // namespace menurows

@@ -53,6 +53,52 @@ template <class Visit> void forEachCharacterEnd(std::string_view utf8, Visit vis
 
 } // namespace
 
+std::size_t utf8SequenceLength(std::string_view utf8, std::size_t at) {
+    const auto byte = [&](std::size_t k) {
+        return static_cast<unsigned char>(utf8[k]);
+    };
+    const unsigned char lead = byte(at);
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead <= 0x7F)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F; // no UTF-16 surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0; // a continuation byte or an impossible lead
+    }
+    if (at + length > utf8.size())
+        return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (byte(at + k) < 0x80 || byte(at + k) > 0xBF)
+            return 0;
+    return length;
+}
+
+bool isWellFormedUtf8(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t length = utf8SequenceLength(utf8, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string canonicalComposition(std::string_view utf8) {
     // ASCII is its own canonical form.
     if (isAscii(utf8))

@@ -7,6 +7,12 @@
 
 namespace platform {
 
+// Length of the well-formed UTF-8 sequence starting at utf8[at] (no overlong forms, surrogates
+// or values beyond U+10FFFF), or 0 when none starts there. A NUL byte is a sequence of one.
+std::size_t utf8SequenceLength(std::string_view utf8, std::size_t at);
+// Whether the whole text is well-formed UTF-8 in that sense.
+bool isWellFormedUtf8(std::string_view utf8);
+
 // The canonical composition (NFC) of a UTF-8 text, so that texts that are canonically
 // equivalent compare equal byte for byte. Ill-formed text is returned as it is.
 std::string canonicalComposition(std::string_view utf8);

@@ -2,6 +2,7 @@
 
 #include "base/OpenFolder.h"
 #include "base/SharedInstance.h"
+#include "base/UnicodeText.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,48 +13,6 @@
 extern char** environ;
 
 namespace {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(const std::string& text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > n)
-            return false;
-        if (s[i + 1] < low || s[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
-                return false;
-        i += length;
-    }
-    return true;
-}
 
 class SpawnActions {
 public:
@@ -146,7 +105,7 @@ std::optional<std::string> DVShellUtility::run(const std::string& commandLine,
     if (succeeded)
         *succeeded = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 
-    if (!isValidUtf8(output))
+    if (!platform::isWellFormedUtf8(output))
         return std::nullopt;
     return output;
 }

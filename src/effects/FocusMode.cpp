@@ -238,18 +238,11 @@ void AppDelegate::buildFocusModeMenu(bool startup) {
                                         platform::DesktopTool::FocusMode, keys::FocusModeEnabled);
     const bool on = focusModeModel.isFocusModeEnabled;
     menurows::appendFeatureHeading(mainMenu, "Focus Mode", on, [this](platform::Menu& submenu) {
-        const bool on = focusModeModel.isFocusModeEnabled;
-        menurows::addEnableRow(submenu, "focusModeEnabled:", on);
-        menurows::addSeparator(submenu);
-        submenu.addItem(platform::MenuItem("Preferences", "displayFocusModePreferences:"));
-        menurows::addSeparator(submenu);
-        menurows::addChoiceRows(submenu, focusModeModel.availableColors,
-                               "focusModeClicked:", focusModeModel.selectedDimColor);
-        menurows::addSeparator(submenu);
-        menurows::addChoiceRows(submenu, focusModeModel.availableOpacities,
-                               "opacityClicked:", focusModeModel.selectedOpacity);
-        if (!on)
-            menurows::disableRowsExceptEnable(submenu);
+        const auto& model = focusModeModel;
+        menurows::addChoiceFeatureRows(
+            submenu, "focusModeEnabled:", model.isFocusModeEnabled, "displayFocusModePreferences:",
+            {{model.availableColors, "focusModeClicked:", model.selectedDimColor},
+             {model.availableOpacities, "opacityClicked:", model.selectedOpacity}});
     });
     if (on) {
         if (startup)

@@ -29,11 +29,18 @@ void AppDelegate::applyHighlightMouseClicks() {
     }
     auto& pointer = platform::Platform::current().pointer;
     if (!eventHandlerObject) {
-        AppDelegate* delegate = this;
-        eventHandlerObject = pointer->addGlobalMonitor(platform::PointerMovementMask, [delegate] {
-            if (AppDelegate::shared() == delegate)
-                delegate->updateRingPosition();
-        });
+        // Where the platform moves the window with the pointer itself, a movement runs nothing
+        // here; otherwise each movement places the ring again.
+        if (mouseWindow)
+            eventHandlerObject = pointer->addPointerFollower(*mouseWindow);
+        if (!eventHandlerObject) {
+            AppDelegate* delegate = this;
+            eventHandlerObject =
+                pointer->addGlobalMonitor(platform::PointerMovementMask, [delegate] {
+                    if (AppDelegate::shared() == delegate)
+                        delegate->updateRingPosition();
+                });
+        }
     }
     updateRingPosition();
 }
@@ -94,16 +101,11 @@ void AppDelegate::buildHighlightMouseClicksMenu(bool startup) {
     menurows::appendFeatureHeading(
         mainMenu, "Highlight Mouse Cursor", on, [this](platform::Menu& submenu) {
             const auto& model = highlightMouseClicksModel;
-            const bool on = model.isHighlightMouseClicksEnabled;
-            menurows::addEnableRow(submenu, "highlightMouseClicksEnabled:", on);
-            menurows::addSeparator(submenu);
-            menurows::addChoiceRows(submenu, model.availableHighlightColors,
-                                   "highlightColorClicked:", model.selectedHighlightColor);
-            menurows::addSeparator(submenu);
-            menurows::addChoiceRows(submenu, model.availableSizes,
-                                   "sizeClicked:", model.selectedSize);
-            if (!on)
-                menurows::disableRowsExceptEnable(submenu);
+            menurows::addChoiceFeatureRows(
+                submenu, "highlightMouseClicksEnabled:", model.isHighlightMouseClicksEnabled, "",
+                {{model.availableHighlightColors,
+                  "highlightColorClicked:", model.selectedHighlightColor},
+                 {model.availableSizes, "sizeClicked:", model.selectedSize}});
         });
     if (startup)
         applyHighlightMouseClicks();

@@ -79,18 +79,12 @@ void AppDelegate::buildTintScreenMenu(bool startup) {
                                         platform::DesktopTool::TintScreen, keys::TintScreenEnabled);
     const bool on = tintScreenModel.isTintScreenEnabled;
     menurows::appendFeatureHeading(mainMenu, "Tint Screen", on, [this](platform::Menu& submenu) {
-        const bool on = tintScreenModel.isTintScreenEnabled;
-        menurows::addEnableRow(submenu, "tintScreenEnabled:", on);
-        menurows::addSeparator(submenu);
-        submenu.addItem(platform::MenuItem("Preferences", "displayTintScreenPreferences:"));
-        menurows::addSeparator(submenu);
-        menurows::addChoiceRows(submenu, tintScreenModel.availableColors,
-                               "tintColorClicked:", tintScreenModel.selectedTintScreenColor);
-        menurows::addSeparator(submenu);
-        menurows::addChoiceRows(submenu, tintScreenModel.availableIntensities,
-                               "intensityClicked:", tintScreenModel.selectedIntensity);
-        if (!on)
-            menurows::disableRowsExceptEnable(submenu);
+        const auto& model = tintScreenModel;
+        menurows::addChoiceFeatureRows(
+            submenu, "tintScreenEnabled:", model.isTintScreenEnabled,
+            "displayTintScreenPreferences:",
+            {{model.availableColors, "tintColorClicked:", model.selectedTintScreenColor},
+             {model.availableIntensities, "intensityClicked:", model.selectedIntensity}});
     });
     if (startup)
         applyTintScreen();

@@ -1,5 +1,6 @@
 #include "formats/DesktopEntry.h"
 
+#include "base/UnicodeText.h"
 #include "formats/ExecLine.h"
 
 #include <algorithm>
@@ -15,36 +16,6 @@
 namespace platform {
 
 namespace {
-
-bool isValidUtf8(const std::string& text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        unsigned char c = *p;
-        if (c == 0)
-            return false;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        // Multi-byte sequences are rare in entries; the checks below run only for them.
-        int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (length == 0 || end - p < length)
-            return false;
-        std::uint32_t code = c & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the last code point are not UTF-8.
-        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return false;
-        p += length;
-    }
-    return true;
-}
 
 std::string unescaped(const std::string& raw) {
     std::string out;
@@ -160,7 +131,8 @@ std::optional<DesktopEntry> DesktopEntry::readAt(int folder, const std::string& 
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(std::string text) {
-    if (!isValidUtf8(text))
+    // An entry is UTF-8 throughout and holds no NUL.
+    if (text.find('\0') != std::string::npos || !isWellFormedUtf8(text))
         return std::nullopt;
     DesktopEntry entry;
     entry.text_ = std::move(text);

@@ -2,6 +2,7 @@
 
 #include "base/PlainFile.h"
 #include "base/TextCase.h"
+#include "base/UnicodeText.h"
 #include "formats/PropertyListText.h"
 #include "formats/PropertyListXml.h"
 
@@ -50,41 +51,9 @@ namespace text {
 
 namespace {
 
-// Length of the UTF-8 sequence starting at text[i], or 0 when it is not well formed.
+// Length of the UTF-8 sequence starting at text[i], or 0 when it is not well formed or a NUL.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) {
-        return static_cast<unsigned char>(text[k]);
-    };
-    const unsigned char lead = byte(i);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0x01 && lead <= 0x7F)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F; // no UTF-16 surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0; // NUL, a continuation byte or an impossible lead
-    }
-    if (i + length > text.size())
-        return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
-    return length;
+    return text[i] == '\0' ? 0 : platform::utf8SequenceLength(text, i);
 }
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian calendar).

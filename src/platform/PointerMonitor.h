@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class Window;
+
 // The token of a registered global monitor; dropping it removes the monitor.
 class MonitorToken {
 public:
@@ -32,6 +34,11 @@ public:
                                                            std::function<void()> handler) = 0;
     // Global coordinates, origin at the bottom left of the main display.
     virtual Point mouseLocation() const = 0;
+    // Keeps the window's views centred on the pointer wherever it moves (over other programs,
+    // during their drags too), the platform moving the window itself: no handler runs for a
+    // movement. Dropping the token stops it, and so does the window's end. Absent when the
+    // platform cannot, and the caller then moves the views from a global monitor.
+    virtual std::unique_ptr<MonitorToken> addPointerFollower(Window& /*window*/) { return nullptr; }
 };
 
 } // namespace platform

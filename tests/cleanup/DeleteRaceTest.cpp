@@ -1,33 +1,26 @@
 #include "base/OpenFolder.h"
 #include "cleanup/DVDiskUtility.h"
+#include "support/ExchangeLoop.h"
 #include "support/FileTestHelpers.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
-#include <new>
-#include <sched.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+using testing_support::ExchangeLoop;
+using testing_support::exchangeNames;
 using testing_support::snapshotTree;
 
 bool isLink(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-int exchange(int dir, const char* a, const char* b) {
-    return static_cast<int>(::syscall(SYS_renameat2, dir, a, dir, b, RENAME_EXCHANGE));
 }
 
 // A tree to clean with, beside it, an outside tree holding the same names. A child process
@@ -46,49 +39,18 @@ public:
               outside_ + "/sub/deeper/x.download", outside_ + "/match-a", outside_ + "/sub/s1"})
             write(file);
         restore();
-        workFd_ = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        targetFd_ = ::open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        void* shared = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
-                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (shared == MAP_FAILED)
-            return;
-        swaps_ = new (shared) std::atomic<long>(0);
-        child_ = ::fork();
-        if (child_ == 0) {
-            for (;;) { // only system calls here: the parent may have threads
-                exchange(workFd_, "target", "link-target");
-                exchange(targetFd_, "sub", "link-sub");
-                exchange(workFd_, "target", "link-target");
-                exchange(targetFd_, "sub", "link-sub");
-                swaps_->fetch_add(1, std::memory_order_relaxed);
-            }
-        }
-        pause();
+        const ExchangeLoop::Step swapTarget{work_, "target", "link-target"};
+        const ExchangeLoop::Step swapSub{target_, "sub", "link-sub"};
+        swaps_.emplace(std::vector{swapTarget, swapSub, swapTarget, swapSub});
     }
-    ~SwapRace() {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        ::close(workFd_);
-        ::close(targetFd_);
-        if (swaps_)
-            ::munmap(swaps_, sizeof(std::atomic<long>));
-    }
-    bool started() const { return child_ > 0; }
+    bool started() const { return swaps_->started(); }
     const std::string& target() const { return target_; }
     const std::string& outside() const { return outside_; }
 
     // One round: the tree made whole, the swapping let loose during the operation only.
     void round(const std::function<void()>& operation) {
         restore();
-        const long before = swaps_->load();
-        ::kill(child_, SIGCONT);
-        // Start only once the swapping is under way, so that the two really overlap.
-        while (swaps_->load() < before + 2)
-            ::sched_yield();
-        operation();
-        pause();
+        swaps_->round(operation);
     }
 
 private:
@@ -99,20 +61,13 @@ private:
             ::close(fd);
         }
     }
-    void pause() {
-        if (child_ <= 0)
-            return;
-        ::kill(child_, SIGSTOP);
-        int status = 0;
-        ::waitpid(child_, &status, WUNTRACED);
-    }
     // The real folder at `name`, the link at `link`, whatever the swaps and deletes left.
     static void settle(const std::string& dir, const std::string& name, const std::string& link,
                        const std::string& to) {
         const std::string a = dir + "/" + name, b = dir + "/" + link;
         if (isLink(a)) {
             if (exists(b))
-                ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+                exchangeNames(AT_FDCWD, a.c_str(), b.c_str());
             else
                 ::rename(a.c_str(), b.c_str());
         }
@@ -130,9 +85,7 @@ private:
     }
 
     std::string work_, outside_, target_;
-    int workFd_ = -1, targetFd_ = -1;
-    pid_t child_ = -1;
-    std::atomic<long>* swaps_ = nullptr;
+    std::optional<ExchangeLoop> swaps_;
 };
 
 struct RacedOperation {

@@ -1,24 +1,21 @@
 #include "cleanup/DVDiskUtility.h"
 #include "platform/FolderGrants.h"
+#include "support/ExchangeLoop.h"
 #include "support/FileTestHelpers.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
-#include <new>
-#include <sched.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+using testing_support::ExchangeLoop;
+using testing_support::exchangeNames;
 using testing_support::snapshotTree;
 
 void writeSmall(const std::string& path) {
@@ -42,32 +39,10 @@ public:
         ::mkdir(outside_.c_str(), 0700);
         fill(outside_ + "/root");
         fill(root());
-        workFd_ = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        void* shared = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
-                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (shared == MAP_FAILED)
-            return;
-        swaps_ = new (shared) std::atomic<long>(0);
-        child_ = ::fork();
-        if (child_ == 0) {
-            for (;;) { // system calls only: the parent may have threads
-                ::syscall(SYS_renameat2, workFd_, "above", workFd_, "link-above", RENAME_EXCHANGE);
-                ::syscall(SYS_renameat2, workFd_, "above", workFd_, "link-above", RENAME_EXCHANGE);
-                swaps_->fetch_add(1, std::memory_order_relaxed);
-            }
-        }
-        pause();
+        const ExchangeLoop::Step swapAbove{work_, "above", "link-above"};
+        swaps_.emplace(std::vector{swapAbove, swapAbove});
     }
-    ~AboveRootSwap() {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        ::close(workFd_);
-        if (swaps_)
-            ::munmap(swaps_, sizeof(std::atomic<long>));
-    }
-    bool started() const { return child_ > 0; }
+    bool started() const { return swaps_->started(); }
     std::string root() const { return work_ + "/above/root"; }
     const std::string& outside() const { return outside_; }
 
@@ -75,12 +50,7 @@ public:
     void round(const std::function<void()>& operation) {
         settle();
         fill(root());
-        const long before = swaps_->load();
-        ::kill(child_, SIGCONT);
-        while (swaps_->load() < before + 2)
-            ::sched_yield();
-        operation();
-        pause();
+        swaps_->round(operation);
         settle();
     }
 
@@ -92,24 +62,15 @@ private:
              {"/target/a.download", "/target/sub/b.download", "/target/s1", "/target/match"})
             writeSmall(root + file);
     }
-    void pause() {
-        if (child_ <= 0)
-            return;
-        ::kill(child_, SIGSTOP);
-        int status = 0;
-        ::waitpid(child_, &status, WUNTRACED);
-    }
     // The real folder back at "above" whatever the swaps left.
     void settle() {
         struct stat st;
         if (::lstat((work_ + "/above").c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            ::syscall(SYS_renameat2, workFd_, "above", workFd_, "link-above", RENAME_EXCHANGE);
+            exchangeNames(swaps_->folderFd(0), "above", "link-above");
     }
 
     std::string work_, outside_;
-    int workFd_ = -1;
-    pid_t child_ = -1;
-    std::atomic<long>* swaps_ = nullptr;
+    std::optional<ExchangeLoop> swaps_;
 };
 
 // Access to a granted folder holds that folder from the moment it starts: a folder above it

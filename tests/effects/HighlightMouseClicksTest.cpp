@@ -89,6 +89,33 @@ TEST_F(HighlightMouseClicks, RefusedMonitorShowsTheRingWhereThePointerWas) {
     EXPECT_EQ(ring().frame(), (Rect{{365, 265}, {70, 70}}));
 }
 
+// A platform that moves the window with the pointer itself: no monitor runs per movement, the
+// ring is placed where the pointer is when it is shown, restyled or resized, and turning it off
+// ends the following.
+TEST_F(HighlightMouseClicks, APlatformThatMovesTheWindowItselfGetsNoMonitor) {
+    pointer->follows = true;
+    choose(&AppDelegate::buildHighlightMouseClicksMenu, "Enable");
+    const auto& w = onlyWindow();
+    EXPECT_EQ(pointer->followRequests, 1);
+    EXPECT_EQ(pointer->followingWindows(), std::vector<long>{w.windowNumber});
+    EXPECT_EQ(pointer->addRequests, 0);
+    EXPECT_EQ(pointer->activeMonitors(), 0u);
+    EXPECT_TRUE(w.visible);
+    EXPECT_EQ(ring().frame(), (Rect{{365, 265}, {70, 70}}));
+
+    pointer->location = {100, 100};
+    choose(&AppDelegate::buildHighlightMouseClicksMenu, "10");
+    EXPECT_EQ(ring().frame(), (Rect{{40, 40}, {120, 120}}));
+    EXPECT_EQ(pointer->followRequests, 1);
+
+    choose(&AppDelegate::buildHighlightMouseClicksMenu, "Enable");
+    EXPECT_TRUE(pointer->followingWindows().empty());
+    EXPECT_FALSE(w.visible);
+    choose(&AppDelegate::buildHighlightMouseClicksMenu, "Enable");
+    EXPECT_EQ(pointer->followingWindows(), std::vector<long>{w.windowNumber});
+    EXPECT_EQ(pointer->addRequests, 0);
+}
+
 TEST(SizeTable, SideIsTwentyPlusTenTimesTheStep) {
     const std::vector<std::pair<const char*, double>> cases{
         {"1", 30}, {"5", 70}, {"10", 120}, {"0", 44}, {"11", 44}, {" 5", 44}, {"", 44}};

@@ -47,12 +47,8 @@ TEST_F(DesktopServicesTest, OpenURLHandsValidAddressesToTheDesktop) {
 }
 
 TEST_F(DesktopServicesTest, RevealingFilesAsksTheFileManagerToShowThem) {
-    QDBusConnection bus = QDBusConnection::connectToBus(
-        QString::fromStdString(linux_tests::PrivateBus::address()), "filemanager");
     linux_tests::FakeFileManager fileManager;
-    ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &fileManager,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+    ASSERT_TRUE(fileManager.publish());
 
     LinuxWorkspace workspace;
     workspace.activateFileViewerSelectingURLs({Url::fileURLWithPath("/tmp/Some Folder/a b.txt"),

@@ -187,6 +187,19 @@ void SignalRecorder::openUrl(const QUrl& url) {
     openedUrls.push_back(url.toString().toStdString());
 }
 
+bool FakeFileManager::publish() {
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        QString::fromStdString(PrivateBus::address()), QStringLiteral("filemanager"));
+    return bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this,
+                              QDBusConnection::ExportAllSlots) &&
+           bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+}
+
+void FakeFileManager::withdraw() {
+    QDBusConnection(QStringLiteral("filemanager"))
+        .unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+}
+
 void FakeFileManager::ShowItems(const QStringList& uris, const QString&) {
     shownItems.push_back(uris);
 }

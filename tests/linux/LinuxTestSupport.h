@@ -83,6 +83,12 @@ class FakeFileManager : public QObject {
 public:
     std::vector<QStringList> shownItems;
 
+    // Takes the file manager's name on the private bus through a connection of its own,
+    // "filemanager" (the test disconnects it at the end); false when the bus refused.
+    bool publish();
+    // Gives the name up again.
+    void withdraw();
+
 public slots:
     void ShowItems(const QStringList& uris, const QString& startupId);
 };

@@ -4,6 +4,7 @@
 #include "LinuxTestSupport.h"
 
 #include "platform/linux/LinuxWorkspace.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDBusConnection>
 #include <QStandardPaths>
@@ -16,31 +17,9 @@
 
 using platform::Url;
 using platform::linuxbackend::LinuxWorkspace;
+using testing_support::ScopedEnvironment;
 
 namespace {
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class OpenReports : public ::testing::Test {
 protected:
@@ -81,8 +60,8 @@ TEST_F(OpenReports, AnAddressIsOpenedOnlyWhenABrowserTookIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedEnv browser("BROWSER", c.browser);
-        ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
+        ScopedEnvironment browser("BROWSER", c.browser);
+        ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", nullptr);
         LinuxWorkspace workspace;
         const auto told = answer([&](auto shown) { workspace.openURLThen(c.address, shown); });
         ASSERT_TRUE(told.has_value()) << "never told";
@@ -91,8 +70,8 @@ TEST_F(OpenReports, AnAddressIsOpenedOnlyWhenABrowserTookIt) {
 }
 
 TEST_F(OpenReports, RevealingTellsWhetherAFileManagerOrTheFolderOpened) {
-    ScopedEnv browser("BROWSER", nullptr);
-    ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
+    ScopedEnvironment browser("BROWSER", nullptr);
+    ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", nullptr);
     const std::vector<Url> files{Url::fileURLWithPath("/tmp/one/a.txt")};
     {
         SCOPED_TRACE("nothing shows files or folders");
@@ -104,19 +83,15 @@ TEST_F(OpenReports, RevealingTellsWhetherAFileManagerOrTheFolderOpened) {
     }
     {
         SCOPED_TRACE("a file manager on the bus");
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            QString::fromStdString(linux_tests::PrivateBus::address()), "filemanager");
         linux_tests::FakeFileManager fileManager;
-        ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &fileManager,
-                                       QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+        ASSERT_TRUE(fileManager.publish());
         LinuxWorkspace workspace;
         const auto told = answer(
             [&](auto shown) { workspace.activateFileViewerSelectingURLsThen(files, shown); });
         ASSERT_TRUE(told.has_value());
         EXPECT_TRUE(*told);
         EXPECT_EQ(fileManager.shownItems.size(), 1u);
-        bus.unregisterService("org.freedesktop.FileManager1");
+        fileManager.withdraw();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/testing/FixedUserDatabase.h"
 #include "platform/testing/ManualTimers.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ using platform::PlistArray;
 using platform::PlistDictionary;
 using platform::PlistValue;
 using platform::UserDefaults;
+using testing_support::ScopedEnvironment;
 using testing_support::TempDir;
 
 namespace {
@@ -56,29 +58,6 @@ bool exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Limits the size of files this process may write, so a write fails with EFBIG (even as root).
 class ScopedFileSizeLimit {
@@ -409,8 +388,8 @@ TEST(UserDefaultsPath, FollowsXdgConfigHomeThenHome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
-        ScopedEnv home("HOME", c.home);
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
+        ScopedEnvironment home("HOME", c.home);
         EXPECT_EQ(UserDefaults::defaultFilePath(platform::testing::FixedUserDatabase("/db/u")),
                   c.expected);
     }
@@ -433,8 +412,8 @@ TEST(UserDefaultsPath, FallsBackToTheUserDatabase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-        ScopedEnv home("HOME", c.home);
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", nullptr);
+        ScopedEnvironment home("HOME", c.home);
         EXPECT_EQ(
             UserDefaults::defaultFilePath(platform::testing::FixedUserDatabase(c.databaseHome)),
             c.expected);

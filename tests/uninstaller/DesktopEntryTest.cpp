@@ -74,6 +74,19 @@ TEST(DesktopEntry, OnlyTheMainGroupCountsAndItComesFirst) {
         EXPECT_FALSE(platform::DesktopEntry::parse(text)) << text;
 }
 
+// An entry is UTF-8 throughout: a byte that is not, anywhere, or a NUL refuses the whole file.
+TEST(DesktopEntry, OnlyWellFormedUtf8WithoutNulIsAnEntry) {
+    const std::string head = "[Desktop Entry]\nType=Application\n";
+    EXPECT_TRUE(platform::DesktopEntry::parse(head + "Name=Caf\xC3\xA9 \xF0\x9F\x8E\xA8\n"));
+    for (const std::string& name :
+         {std::string("Caf\xC3"), std::string("Caf\xC3\xA9\xFF"), std::string("\xC0\xAF"),
+          std::string("\xED\xA0\x80"), std::string("\xF4\x90\x80\x80"), std::string("a\0b", 3)})
+        EXPECT_FALSE(platform::DesktopEntry::parse(head + "Name=" + name + "\n"))
+            << testing::PrintToString(name);
+    EXPECT_FALSE(platform::DesktopEntry::parse(head + "# caf\xE9\nName=x\n"))
+        << "a comment is part of the file too";
+}
+
 TEST(DesktopEntry, IdentifiersComeFromReverseDnsIdsOnly) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
         {"org.gnome.Foo.desktop", "org.gnome.Foo"},

@@ -1,5 +1,6 @@
 #include "cleanup/DVDiskUtility.h"
 #include "layout/ApplicationEntries.h"
+#include "support/ScopedEnvironment.h"
 #include "uninstaller/DVApplications.h"
 #include "uninstaller/DVRelatedFiles.h"
 #include "uninstaller/FreedesktopHome.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+using testing_support::ScopedEnvironment;
+
 std::vector<std::string> relative(const std::vector<platform::Url>& urls, const std::string& base) {
     std::vector<std::string> out;
     for (const auto& url : urls)
@@ -22,25 +25,10 @@ std::vector<std::string> relative(const std::vector<platform::Url>& urls, const 
     return out;
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 struct Locale {
-    ScopedEnv all{"LC_ALL", nullptr}, messages{"LC_MESSAGES", nullptr},
+    ScopedEnvironment all{"LC_ALL", nullptr}, messages{"LC_MESSAGES", nullptr},
         language{"LANGUAGE", nullptr};
-    ScopedEnv lang;
+    ScopedEnvironment lang;
     explicit Locale(const char* value) : lang("LANG", value) {}
 };
 

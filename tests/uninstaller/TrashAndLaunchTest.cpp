@@ -46,8 +46,8 @@ private:
 TEST(FreedesktopTrash, MovesIntoTheHomeTrashWithItsInformationEvenWithoutADataFolder) {
     testing_support::TempDir dir;
     const std::string home = dir.makeDir("home");
-    EnvironmentValue homeVar("HOME", home);
-    EnvironmentValue dataVar("XDG_DATA_HOME", home + "/.local/share"); // not there yet
+    ScopedEnvironment homeVar("HOME", home);
+    ScopedEnvironment dataVar("XDG_DATA_HOME", home + "/.local/share"); // not there yet
     const std::string elsewhere = dir.makeDir("cwd");
     WorkingFolder cwd(elsewhere);
     const std::string file = dir.writeFile("home/notes/a b.txt", "one");
@@ -87,8 +87,8 @@ TEST(FreedesktopTrash, MovesIntoTheHomeTrashWithItsInformationEvenWithoutADataFo
 TEST(FreedesktopTrash, AFailedMoveLeavesTheItemAndReportsIt) {
     testing_support::TempDir dir;
     const std::string home = dir.makeDir("home");
-    EnvironmentValue homeVar("HOME", home);
-    EnvironmentValue dataVar("XDG_DATA_HOME", home + "/.local/share");
+    ScopedEnvironment homeVar("HOME", home);
+    ScopedEnvironment dataVar("XDG_DATA_HOME", home + "/.local/share");
     const std::string file = dir.writeFile("home/locked/file", "stay");
     platform::linuxbackend::FreedesktopTrash trash;
     for (const std::string& path :

@@ -1,24 +1,18 @@
 // The move into the freedesktop Trash against awkward names, broken Trash folders and a
 // second process that swaps folders for links while items move.
+#include "support/ExchangeLoop.h"
 #include "uninstaller/UninstallerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
-#include <new>
-#include <sched.h>
 #include <set>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,8 +58,8 @@ std::vector<std::string> namesIn(const std::string& folder) {
 struct TrashHome {
     testing_support::TempDir dir;
     std::string home = dir.makeDir("home");
-    EnvironmentValue homeVar{"HOME", home};
-    EnvironmentValue dataVar{"XDG_DATA_HOME", home + "/.local/share"};
+    ScopedEnvironment homeVar{"HOME", home};
+    ScopedEnvironment dataVar{"XDG_DATA_HOME", home + "/.local/share"};
     std::string trash = home + "/.local/share/Trash";
 };
 
@@ -221,8 +215,8 @@ TEST(FreedesktopTrash, AnItemBelowALinkIsNotReachedThroughIt) {
     // The home folder itself may be a link: it is the home.
     const std::string realHome = t.dir.makeDir("data/ann");
     const std::string linkHome = t.dir.makeSymlink("ann", realHome);
-    EnvironmentValue homeVar("HOME", linkHome);
-    EnvironmentValue dataVar("XDG_DATA_HOME", linkHome + "/.local/share");
+    ScopedEnvironment homeVar("HOME", linkHome);
+    ScopedEnvironment dataVar("XDG_DATA_HOME", linkHome + "/.local/share");
     const std::string file = t.dir.writeFile("data/ann/doc.txt", "mine");
     EXPECT_TRUE(Trash().trashItem(linkHome + "/doc.txt"));
     EXPECT_FALSE(exists(file));
@@ -299,8 +293,8 @@ TEST(FreedesktopTrash, WithoutAHomeThereIsNoTrash) {
     testing_support::TempDir dir;
     const std::string file = dir.writeFile("loose/file", "stay");
     for (const char* home : {"/", ""}) {
-        EnvironmentValue homeVar("HOME", home);
-        EnvironmentValue dataVar("XDG_DATA_HOME", "");
+        ScopedEnvironment homeVar("HOME", home);
+        ScopedEnvironment dataVar("XDG_DATA_HOME", "");
         EXPECT_FALSE(Trash().trashItem(file)) << home;
         EXPECT_EQ(readAll(file), "stay");
     }
@@ -310,66 +304,26 @@ TEST(FreedesktopTrash, WithoutAHomeThereIsNoTrash) {
 // ---- Races: a child process exchanges a folder with a link to an outside folder, atomically
 // and without pause, while the test moves items.
 
-int exchange(int dir, const char* a, const char* b) {
-    return static_cast<int>(::syscall(SYS_renameat2, dir, a, dir, b, RENAME_EXCHANGE));
-}
-
+// Swaps <folder>/<name> and <folder>/<linkName>, the link made beforehand by the test; each
+// round puts the real folder back in place.
 class Swapper {
 public:
-    // Swaps <folder>/<name> and <folder>/<linkName>; the link is made to point at target.
     Swapper(const std::string& folder, std::string name, std::string linkName)
-        : folder_(folder), name_(std::move(name)), link_(std::move(linkName)) {
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        void* shared = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
-                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (shared == MAP_FAILED)
-            return;
-        swaps_ = new (shared) std::atomic<long>(0);
-        child_ = ::fork();
-        if (child_ == 0) {
-            for (;;) { // only system calls here: the parent may have threads
-                exchange(fd_, name_.c_str(), link_.c_str());
-                swaps_->fetch_add(1, std::memory_order_relaxed);
-            }
-        }
-        pause();
-    }
-    ~Swapper() {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        ::close(fd_);
-        if (swaps_)
-            ::munmap(swaps_, sizeof(std::atomic<long>));
-    }
-    bool started() const { return child_ > 0; }
+        : name_(name), link_(linkName), swaps_({{folder, std::move(name), std::move(linkName)}}) {}
+    bool started() const { return swaps_.started(); }
 
     // Runs the operation with the swapping under way, then puts the real folder back in place.
     void round(const std::function<void()>& operation) {
-        const long before = swaps_->load();
-        ::kill(child_, SIGCONT);
-        while (swaps_->load() < before + 2)
-            ::sched_yield();
-        operation();
-        pause();
+        swaps_.round(operation);
+        const int fd = swaps_.folderFd(0);
         struct stat st;
-        if (::fstatat(fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-            exchange(fd_, name_.c_str(), link_.c_str());
+        if (::fstatat(fd, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            testing_support::exchangeNames(fd, name_.c_str(), link_.c_str());
     }
 
 private:
-    void pause() {
-        if (child_ <= 0)
-            return;
-        ::kill(child_, SIGSTOP);
-        int status = 0;
-        ::waitpid(child_, &status, WUNTRACED);
-    }
-    std::string folder_, name_, link_;
-    int fd_ = -1;
-    pid_t child_ = -1;
-    std::atomic<long>* swaps_ = nullptr;
+    std::string name_, link_;
+    testing_support::ExchangeLoop swaps_;
 };
 
 void writeFile(const std::string& path, const std::string& text) {

@@ -5,6 +5,7 @@
 #include "platform/linux/FreedesktopTrash.h"
 #include "platform/qt/QtTimers.h"
 #include "support/FileTestHelpers.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestPlatform.h"
 #include "uninstaller/DVUninstallerViewController.h"
 #include "uninstaller/UninstallerWindow.h"
@@ -19,7 +20,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -28,36 +31,24 @@
 #include <string>
 #include <vector>
 
-// Sets an environment variable while it lives, then puts the old value back.
-class EnvironmentValue {
-public:
-    EnvironmentValue(std::string name, const std::string& value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str()))
-            old_ = old;
-        setenv(name_.c_str(), value.c_str(), 1);
-    }
-    ~EnvironmentValue() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    EnvironmentValue(const EnvironmentValue&) = delete;
-    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+// What the toolbox counts for a folder: the size attribute of every entry below it.
+inline std::uint64_t treeSize(const std::string& folder) {
+    std::uint64_t total = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        total += ownSize(entry.path().string());
+    return total;
+}
 
 // A machine for the uninstaller: a temporary home that is also the process's home (so the real
 // Trash backend files into <home>/.local/share/Trash), the main queue of Qt's event loop (the
 // search posts its result there), an application delegate, and the bundle PaintPro.app with
 // three related items: a folder, a file and a link.
+using testing_support::ScopedEnvironment;
+
 struct UninstallerFixture {
     testing_support::TestPlatform env;
-    EnvironmentValue homeVar{"HOME", env.home};
-    EnvironmentValue dataVar{"XDG_DATA_HOME", env.home + "/.local/share"};
+    ScopedEnvironment homeVar{"HOME", env.home};
+    ScopedEnvironment dataVar{"XDG_DATA_HOME", env.home + "/.local/share"};
     std::unique_ptr<AppDelegate> delegate;
     std::string bundle, supportFolder, preferencesFile, cacheLink;
 
@@ -117,6 +108,20 @@ struct UninstallerFixture {
         QPointer<DVUninstallerViewController> guard(c);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || searchFinished(guard); }, 60000));
         return guard;
+    }
+
+    // The four items the search finds for PaintPro.app, with the size the table shows for each.
+    struct FoundItem {
+        std::string path, name;
+        std::uint64_t size;
+    };
+    std::vector<FoundItem> foundItems() const {
+        return {
+            {bundle, "PaintPro.app", treeSize(bundle)},
+            {supportFolder, "PaintPro", treeSize(supportFolder)},
+            {preferencesFile, "com.acme.PaintPro.plist", 1200},
+            {cacheLink, "com.acme.PaintPro", ownSize(cacheLink)},
+        };
     }
 
     std::string trashFiles() const { return env.home + "/.local/share/Trash/files"; }

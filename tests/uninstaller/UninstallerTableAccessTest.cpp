@@ -10,8 +10,6 @@
 #include <QAccessibleInterface>
 #include <QHeaderView>
 
-#include <filesystem>
-
 namespace {
 
 // The table as a screen reader reads it. Without a screen reader on the bus the views send no
@@ -45,13 +43,6 @@ struct AccessibleTable {
     }
 };
 
-std::uint64_t treeSize(const std::string& folder) {
-    std::uint64_t total = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        total += ownSize(entry.path().string());
-    return total;
-}
-
 TEST(UninstallerTableAccess, EveryCellReadsBackThroughTheAccessibilityInterface) {
     UninstallerFixture f;
     auto* c = f.openAndWait(f.bundle);
@@ -63,16 +54,7 @@ TEST(UninstallerTableAccess, EveryCellReadsBackThroughTheAccessibilityInterface)
     ASSERT_EQ(a.cells->rowCount(), 4);
     ASSERT_EQ(a.cells->columnCount(), 7);
 
-    struct Expected {
-        std::string path, name;
-        std::uint64_t size;
-    };
-    const std::vector<Expected> expected = {
-        {f.bundle, "PaintPro.app", treeSize(f.bundle)},
-        {f.supportFolder, "PaintPro", treeSize(f.supportFolder)},
-        {f.preferencesFile, "com.acme.PaintPro.plist", 1200},
-        {f.cacheLink, "com.acme.PaintPro", ownSize(f.cacheLink)},
-    };
+    const auto expected = f.foundItems();
     for (const auto& item : expected) {
         SCOPED_TRACE(item.name);
         const int row = a.rowNamed(item.name);

@@ -37,14 +37,6 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-// What the toolbox counts for a folder: the size attribute of every entry below it.
-std::uint64_t treeSize(const std::string& folder) {
-    std::uint64_t total = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        total += ownSize(entry.path().string());
-    return total;
-}
-
 TEST(UninstallerWindow, ReviewListsEveryFoundItemInSevenColumns) {
     UninstallerFixture f;
     auto* c = f.openAndWait(f.bundle);
@@ -60,16 +52,7 @@ TEST(UninstallerWindow, ReviewListsEveryFoundItemInSevenColumns) {
             c->tableView->model()->headerData(column, Qt::Horizontal, Qt::UserRole).toString(),
             QString::fromStdString(identifiers[static_cast<std::size_t>(column)]));
 
-    struct Expected {
-        std::string path, name;
-        std::uint64_t size;
-    };
-    const std::vector<Expected> expected = {
-        {f.bundle, "PaintPro.app", treeSize(f.bundle)},
-        {f.supportFolder, "PaintPro", treeSize(f.supportFolder)},
-        {f.preferencesFile, "com.acme.PaintPro.plist", 1200},
-        {f.cacheLink, "com.acme.PaintPro", ownSize(f.cacheLink)},
-    };
+    const auto expected = f.foundItems();
     ASSERT_EQ(c->numberOfRowsInTableView(), static_cast<int>(expected.size()));
     std::uint64_t total = 0;
     for (const auto& item : expected) {

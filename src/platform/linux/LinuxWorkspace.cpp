@@ -286,6 +286,31 @@ void openParentFoldersThen(const std::vector<Url>& urls, QObject* context, Works
                         });
 }
 
+// Asks the file manager on the bus to show the files selected; answered(false) at once without
+// a bus, or later when the call fails, answered(true) when the file manager took them.
+void showItems(const QDBusConnection& bus, const std::vector<Url>& urls, QObject* context,
+               std::function<void(bool)> answered) {
+    if (!bus.isConnected()) {
+        answered(false);
+        return;
+    }
+    QStringList uris;
+    for (const Url& url : urls)
+        uris << QString::fromUtf8(
+            QUrl::fromLocalFile(QString::fromStdString(url.path())).toEncoded());
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                       "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << uris << QString();
+    // Starting the file manager may take a moment; its answer (or refusal) arrives later.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, answered = std::move(answered)] {
+                         watcher->deleteLater();
+                         answered(!watcher->isError());
+                     });
+}
+
 } // namespace
 
 LinuxWorkspace::LinuxWorkspace(WorkspaceBuses buses)
@@ -419,24 +444,9 @@ void LinuxWorkspace::activateFileViewerSelectingURLs(const std::vector<Url>& url
     if (urls.empty())
         return;
     QDBusConnection bus = buses_.session ? buses_.session() : QDBusConnection("");
-    if (!bus.isConnected()) {
-        openParentFolders(urls);
-        return;
-    }
-    QStringList uris;
-    for (const Url& url : urls)
-        uris << QString::fromUtf8(
-            QUrl::fromLocalFile(QString::fromStdString(url.path())).toEncoded());
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
-                                                       "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << uris << QString();
-    // Starting the file manager may take a moment; its answer (or refusal) arrives later.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), context_.get());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(), [watcher, urls] {
-        if (watcher->isError())
+    showItems(bus, urls, context_.get(), [urls](bool ok) {
+        if (!ok)
             openParentFolders(urls);
-        watcher->deleteLater();
     });
 }
 
@@ -457,27 +467,12 @@ void LinuxWorkspace::activateFileViewerSelectingURLsThen(const std::vector<Url>&
     }
     QObject* context = context_.get();
     QDBusConnection bus = buses_.session ? buses_.session() : QDBusConnection("");
-    if (!bus.isConnected()) {
-        openParentFoldersThen(urls, context, std::move(shown));
-        return;
-    }
-    QStringList uris;
-    for (const Url& url : urls)
-        uris << QString::fromUtf8(
-            QUrl::fromLocalFile(QString::fromStdString(url.path())).toEncoded());
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
-                                                       "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << uris << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, urls, context, shown = std::move(shown)] {
-                         watcher->deleteLater();
-                         if (watcher->isError())
-                             openParentFoldersThen(urls, context, shown);
-                         else
-                             shown(true);
-                     });
+    showItems(bus, urls, context, [urls, context, shown = std::move(shown)](bool ok) {
+        if (ok)
+            shown(true);
+        else
+            openParentFoldersThen(urls, context, shown);
+    });
 }
 
 bool LinuxWorkspace::launchApplication(const std::string& path) {

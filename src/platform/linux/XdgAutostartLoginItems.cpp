@@ -1,5 +1,7 @@
 #include "platform/linux/XdgAutostartLoginItems.h"
 
+#include "base/UnicodeText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -20,45 +22,6 @@ bool isAbsolute(const char* path) {
 bool isPlainName(const std::string& identifier) {
     return !identifier.empty() && identifier != "." && identifier != ".." &&
            identifier.find('/') == std::string::npos && identifier.find('\0') == std::string::npos;
-}
-
-// Whether the text is UTF-8 (without overlong forms, surrogates or values beyond U+10FFFF).
-bool isUtf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        std::size_t length = 1;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > size || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
-                return false;
-        i += length;
-    }
-    return true;
 }
 
 } // namespace
@@ -106,7 +69,7 @@ std::string XdgAutostartLoginItems::programBesideThisOne(const std::string& name
 std::string XdgAutostartLoginItems::unavailableReason() const {
     if (program_.empty() || !execArgument(program_).empty())
         return {};
-    return isUtf8(program_)
+    return platform::isWellFormedUtf8(program_)
                ? "Tolvane cannot start at login from where it is installed: the folder's name "
                  "holds a control character, which a login entry cannot name. Move Tolvane to "
                  "another folder to use this."
@@ -123,7 +86,7 @@ std::string XdgAutostartLoginItems::execLine(const std::string& program) {
 }
 
 std::string XdgAutostartLoginItems::execArgument(const std::string& argument) {
-    if (!isUtf8(argument))
+    if (!platform::isWellFormedUtf8(argument))
         return {};
     // Inside double quotes '"', '`', '$' and '\' take a backslash; then the value's own
     // escapes double every backslash; '%' is a field code unless doubled.

@@ -148,6 +148,7 @@ public:
         return nullptr;
     }
     Point mouseLocation() const override { return Point{}; }
+    std::unique_ptr<MonitorToken> addPointerFollower(Window&) override { return nullptr; }
 };
 
 // No folder tokens can be made or resolved; nothing is enforced, so every path is allowed as

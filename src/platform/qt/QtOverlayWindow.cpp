@@ -7,6 +7,7 @@
 #include "platform/x11/X11CompositorWatcher.h"
 #include "platform/x11/X11GammaTint.h"
 #include "platform/x11/X11Overlay.h"
+#include "platform/x11/X11PointerFollower.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <QApplication>
@@ -108,6 +109,8 @@ QtOverlayWindow::QtOverlayWindow(Rect contentRect) : frame_(contentRect), widget
 }
 
 QtOverlayWindow::~QtOverlayWindow() {
+    if (auto follower = follower_.lock(); follower && following_)
+        follower->rest();
     for (auto& hosted : views_)
         hosted.view->onNeedsDisplay = nullptr;
     auto& own = ownWindows();
@@ -252,6 +255,46 @@ void QtOverlayWindow::hideWindow() {
     tellQtMoves(false);
     widget_.hide();
     shown_ = WindowPresentation::Nothing;
+    updateFollower();
+}
+
+void QtOverlayWindow::followWith(
+    const std::shared_ptr<platform::x11::X11PointerFollower>& follower) {
+    if (auto earlier = follower_.lock(); earlier && following_ && earlier != follower)
+        earlier->rest();
+    follower_ = follower;
+    following_ = false;
+    updateFollower();
+}
+
+bool QtOverlayWindow::isFollowing() const {
+    return following_ && !follower_.expired();
+}
+
+void QtOverlayWindow::painted() {
+    // Moves made elsewhere would each wake Qt, which asks the server where the window went.
+    if (isFollowing())
+        quietMoves();
+}
+
+void QtOverlayWindow::updateFollower() {
+    auto follower = follower_.lock();
+    if (!follower) {
+        following_ = false;
+        return;
+    }
+    if (ordered_ && widget_.isVisible() && shown_ == WindowPresentation::Window && isShaped() &&
+        qtConnection()) {
+        quietMoves();
+        // The native window is the views' area: its centre goes on the pointer.
+        const QSize size = nativeGeometry().size();
+        follower->follow(static_cast<std::uint32_t>(number_), -(size.width() / 2),
+                         -(size.height() / 2));
+        following_ = true;
+    } else {
+        follower->rest();
+        following_ = false;
+    }
 }
 
 void QtOverlayWindow::quietMoves() {
@@ -288,6 +331,10 @@ void QtOverlayWindow::tellQtMoves(bool moveBack) {
 }
 
 void QtOverlayWindow::present(Placement placement, long relativeTo, long container) {
+    struct Done {
+        QtOverlayWindow& window;
+        ~Done() { window.updateFollower(); }
+    } done{*this};
     if (placement != Placement::Keep)
         placedIn_ = 0;
     if (!isShaped())
@@ -442,6 +489,13 @@ void QtOverlayWindow::placeNative(bool reshape) {
         if (widget_.isVisible())
             applyBoundingShape();
         if (c && raise)
+            platform::x11::raiseToTop(*c, static_cast<xcb_window_t>(number_));
+        updateFollower();
+        return;
+    }
+    // The follower keeps the window on the pointer (and raises it at each move).
+    if (isFollowing()) {
+        if (raise)
             platform::x11::raiseToTop(*c, static_cast<xcb_window_t>(number_));
         return;
     }

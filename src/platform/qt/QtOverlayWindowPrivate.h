@@ -15,7 +15,8 @@ class QPainter;
 
 namespace platform::x11 {
 class XcbConnection;
-}
+class X11PointerFollower;
+} // namespace platform::x11
 
 namespace platform::qtbackend {
 
@@ -93,6 +94,14 @@ public:
     // The compositing manager came or went: show the window the way that now fits.
     void compositorChanged();
     void paint(QPainter& p, const QRect& area);
+    // Hands the window's moves to a follower that keeps its views centred on the pointer from a
+    // connection of its own (while shown and holding only views); the window then sends no move
+    // of its own. The window holds it weakly: dropping the follower ends the following.
+    void followWith(const std::shared_ptr<platform::x11::X11PointerFollower>& follower);
+    // Whether a follower moves the window now.
+    bool isFollowing() const;
+    // Qt painted the window: it has seen it exposed.
+    void painted();
 
 protected:
     // Whether a translucent window can show anything without a compositing manager.
@@ -124,6 +133,8 @@ private:
     void tellQtMoves(bool moveBack);
     void scheduleViewRefresh();
     void refreshViews();
+    // Tells the follower where the window is to be kept, or that it rests.
+    void updateFollower();
 
     Rect frame_;
     OverlayWidget widget_;
@@ -146,6 +157,8 @@ private:
     long placedBelow_ = 0;
     QImage contents_;
     std::vector<HostedView> views_;
+    std::weak_ptr<platform::x11::X11PointerFollower> follower_;
+    bool following_ = false; // the follower was last told to move this window
 };
 
 } // namespace platform::qtbackend

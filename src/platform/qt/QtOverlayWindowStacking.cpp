@@ -112,8 +112,11 @@ void watchStacking() {
 OverlayWidget::OverlayWidget(QtOverlayWindow& owner) : QWidget(nullptr), owner_(owner) {}
 
 void OverlayWidget::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
-    owner_.paint(p, event->rect());
+    {
+        QPainter p(this);
+        owner_.paint(p, event->rect());
+    }
+    owner_.painted();
 }
 
 } // namespace platform::qtbackend

@@ -1,9 +1,11 @@
 #include "platform/qt/QtPointerMonitor.h"
 
 #include "platform/qt/QtLogging.h"
+#include "platform/qt/QtOverlayWindowPrivate.h"
 
 #include "platform/qt/QtTurn.h"
 
+#include "platform/x11/X11PointerFollower.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <QCursor>
@@ -99,6 +101,12 @@ struct QtPointerMonitor::State {
     QPoint last;
     unsigned long rawEvents = 0;
     std::optional<QPoint> reporting; // while the handlers of a movement run
+    std::vector<std::weak_ptr<platform::x11::X11PointerFollower>> followers;
+    unsigned long followerEvents = 0; // heard by followers that have gone
+
+    void forgetFollowers() {
+        std::erase_if(followers, [](const auto& f) { return f.expired(); });
+    }
 
     // Tells the handlers when the pointer is somewhere else than last time.
     // A raw motion event: while they keep coming, the slow look has nothing to catch.
@@ -154,6 +162,25 @@ private:
     unsigned long id_;
 };
 
+class QtPointerMonitor::FollowToken : public MonitorToken {
+public:
+    FollowToken(std::weak_ptr<State> state,
+                std::shared_ptr<platform::x11::X11PointerFollower> follower)
+        : state_(std::move(state)), follower_(std::move(follower)) {}
+    ~FollowToken() override {
+        const unsigned long heard = follower_->rawMotionEvents();
+        follower_.reset();
+        if (auto state = state_.lock()) {
+            state->followerEvents += heard;
+            state->forgetFollowers();
+        }
+    }
+
+private:
+    std::weak_ptr<State> state_;
+    std::shared_ptr<platform::x11::X11PointerFollower> follower_;
+};
+
 QtPointerMonitor::QtPointerMonitor() : state_(std::make_shared<State>()) {}
 
 QtPointerMonitor::~QtPointerMonitor() = default;
@@ -166,7 +193,27 @@ bool QtPointerMonitor::isAvailable() const {
 }
 
 bool QtPointerMonitor::hearsRawMotion() const {
-    return state_->raw != nullptr;
+    if (state_->raw)
+        return true;
+    for (const auto& follower : state_->followers)
+        if (!follower.expired())
+            return true;
+    return false;
+}
+
+std::unique_ptr<MonitorToken> QtPointerMonitor::addPointerFollower(Window& window) {
+    auto* own = dynamic_cast<QtOverlayWindow*>(&window);
+    if (!own || !isAvailable() || QGuiApplication::platformName() != "xcb")
+        return nullptr;
+    std::shared_ptr<platform::x11::X11PointerFollower> follower =
+        platform::x11::X11PointerFollower::start();
+    if (!follower) {
+        qCInfo(qtBackend, "no pointer follower (XInput 2.2 missing)");
+        return nullptr;
+    }
+    own->followWith(follower);
+    state_->followers.push_back(follower);
+    return std::make_unique<FollowToken>(state_, std::move(follower));
 }
 
 std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventMask,
@@ -194,7 +241,11 @@ std::unique_ptr<MonitorToken> QtPointerMonitor::addGlobalMonitor(unsigned eventM
 }
 
 unsigned long QtPointerMonitor::rawMotionEvents() const {
-    return state_->rawEvents;
+    unsigned long heard = state_->rawEvents + state_->followerEvents;
+    for (const auto& weak : state_->followers)
+        if (auto follower = weak.lock())
+            heard += follower->rawMotionEvents();
+    return heard;
 }
 
 Point QtPointerMonitor::mouseLocation() const {

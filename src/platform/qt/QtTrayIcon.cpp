@@ -1,6 +1,7 @@
 #include "platform/qt/QtTrayIcon.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace platform::qtbackend {
@@ -220,6 +223,24 @@ QColor glyphColorOn(const QColor& background) {
                : darkGlyph;
 }
 
+// Calls back when the X server shows the icon's window again or the tray moves it: what a
+// panel that changes its look does to the icons it holds.
+class ShownAgain : public QObject {
+public:
+    explicit ShownAgain(std::function<void()> handler) : handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::Expose || type == QEvent::Show || type == QEvent::Move)
+            handler_();
+        return false;
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
 struct TrayIconTint::Impl {
     explicit Impl(QSystemTrayIcon& t) : tray(t) {}
     QSystemTrayIcon& tray;
@@ -228,16 +249,27 @@ struct TrayIconTint::Impl {
     std::optional<QColor> glyph;
     QTimer watch;
     int quickLooks = 0;
+    // A look a moment after the icon's window was shown again.
+    QTimer settle;
+    std::unique_ptr<ShownAgain> shownAgain;
+    QPointer<QWindow> watched;
 };
 
 TrayIconTint::TrayIconTint(QSystemTrayIcon& tray) : impl_(std::make_unique<Impl>(tray)) {
-    // The panel rarely changes colour: a look every few seconds, a few quick ones while the
-    // tray is taking the icon.
+    // A few quick looks while the tray is taking the icon; after that the panel is looked at
+    // again only when it shows the icon anew, so an idle program never wakes for it.
     impl_->watch.setInterval(250);
     QObject::connect(&impl_->watch, &QTimer::timeout, &impl_->watch, [this] {
         refresh();
-        if (++impl_->quickLooks == 12)
-            impl_->watch.setInterval(4000);
+        if (++impl_->quickLooks >= 12)
+            impl_->watch.stop();
+    });
+    impl_->settle.setSingleShot(true);
+    impl_->settle.setInterval(250);
+    QObject::connect(&impl_->settle, &QTimer::timeout, &impl_->settle, [this] { refresh(); });
+    impl_->shownAgain = std::make_unique<ShownAgain>([this] {
+        if (!impl_->watch.isActive())
+            impl_->settle.start();
     });
 }
 
@@ -267,6 +299,12 @@ void TrayIconTint::refresh() {
     QWidget* icon = iconWidgetOf(impl_->tray);
     if (!c || !icon || !impl_->renderer || !impl_->tray.isVisible())
         return;
+    if (QWindow* window = icon->windowHandle(); window && window != impl_->watched) {
+        if (impl_->watched)
+            impl_->watched->removeEventFilter(impl_->shownAgain.get());
+        window->installEventFilter(impl_->shownAgain.get());
+        impl_->watched = window;
+    }
     xcb_window_t root = XCB_WINDOW_NONE;
     const std::optional<QColor> panel = panelBehind(c, xcb_window_t(icon->winId()), &root);
     if (root == XCB_WINDOW_NONE)

@@ -1,5 +1,7 @@
 #include "platform/testing/ScriptedPointerMonitor.h"
 
+#include "platform/Window.h"
+
 #include <vector>
 
 namespace platform::testing {
@@ -39,6 +41,26 @@ ScriptedPointerMonitor::addGlobalMonitor(unsigned eventMask, std::function<void(
         if (auto state = weak.lock())
             state->handlers.erase(id);
     });
+}
+
+std::unique_ptr<MonitorToken> ScriptedPointerMonitor::addPointerFollower(Window& window) {
+    ++followRequests;
+    if (!follows)
+        return nullptr;
+    const int id = state_->nextId++;
+    state_->followers[id] = window.windowNumber();
+    std::weak_ptr<State> weak = state_;
+    return std::make_unique<ScriptedToken>([weak, id] {
+        if (auto state = weak.lock())
+            state->followers.erase(id);
+    });
+}
+
+std::vector<long> ScriptedPointerMonitor::followingWindows() const {
+    std::vector<long> numbers;
+    for (const auto& [id, number] : state_->followers)
+        numbers.push_back(number);
+    return numbers;
 }
 
 } // namespace platform::testing

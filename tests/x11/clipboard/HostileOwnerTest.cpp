@@ -8,6 +8,7 @@
 #include "platform/testing/ManualTimers.h"
 #include "settings/PreferenceKeys.h"
 #include "support/TestPlatform.h"
+#include "x11/clipboard/ClipboardMonitor.h"
 #include "x11/clipboard/ClipboardOwner.h"
 #include "x11/support/X11Support.h"
 
@@ -105,14 +106,9 @@ struct Monitor {
 
     Monitor() {
         t.platform->pasteboard = pasteboard;
-        platform::RunningApplication front;
-        front.processIdentifier = 1;
-        t.workspace.applications = {front};
-        t.workspace.frontmostIndex = 0;
+        clip::frontIsAnUnknownApplication(t);
         delegate = std::make_unique<AppDelegate>();
-        delegate->buildStatusMenu(false);
-        auto& menu = *delegate->mainMenu->itemWithTitle("Clipboard")->submenu;
-        delegate->performAction(*menu.itemWithTitle("Enable"));
+        clip::enableFromTheMenu(*delegate);
     }
     ~Monitor() { QGuiApplication::clipboard()->clear(); }
 
@@ -133,12 +129,7 @@ struct Monitor {
         return Clock::now() - start;
     }
     const History& history() const { return delegate->clipboardModel.clipboardData; }
-    History storedHistory() const {
-        platform::UserDefaults file(t.preferencesFile());
-        const auto data = file.dataForKey(keys::ClipboardContent);
-        const auto value = data ? platform::plist::decode(*data) : std::nullopt;
-        return value ? DVClipboard::decodeHistory(*value).value_or(History{}) : History{};
-    }
+    History storedHistory() const { return clip::storedHistory(t); }
     // A plain copy by another program after the hostile one: it must be recorded and stored.
     void expectALaterCopyRecorded(const std::string& text) {
         const long before = settledCount();

@@ -6,6 +6,7 @@
 #include "settings/PreferenceKeys.h"
 #include "support/FreedesktopRoot.h"
 #include "support/TestPlatform.h"
+#include "x11/clipboard/ClipboardMonitor.h"
 #include "x11/clipboard/ClipboardOwner.h"
 #include "x11/support/X11Support.h"
 
@@ -72,12 +73,7 @@ struct X11Clipboard {
         ASSERT_TRUE(timer && timer->fire()) << "the poll is not running";
     }
     const History& history() const { return delegate->clipboardModel.clipboardData; }
-    History storedHistory() const {
-        platform::UserDefaults file(t.preferencesFile());
-        const auto data = file.dataForKey(keys::ClipboardContent);
-        const auto value = data ? platform::plist::decode(*data) : std::nullopt;
-        return value ? DVClipboard::decodeHistory(*value).value_or(History{}) : History{};
-    }
+    History storedHistory() const { return clip::storedHistory(t); }
 };
 
 // A window of another program in front, holding an empty clipboard.

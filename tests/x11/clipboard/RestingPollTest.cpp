@@ -5,6 +5,7 @@
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtTimers.h"
 #include "support/TestPlatform.h"
+#include "x11/clipboard/ClipboardMonitor.h"
 #include "x11/clipboard/ClipboardOwner.h"
 #include "x11/support/X11Support.h"
 
@@ -31,14 +32,9 @@ struct LiveMonitor {
     LiveMonitor() {
         t.platform->timers = timers;
         t.platform->pasteboard = pasteboard;
-        platform::RunningApplication front;
-        front.processIdentifier = 1;
-        t.workspace.applications = {front};
-        t.workspace.frontmostIndex = 0;
+        clip::frontIsAnUnknownApplication(t);
         delegate = std::make_unique<AppDelegate>();
-        delegate->buildStatusMenu(false);
-        auto& menu = *delegate->mainMenu->itemWithTitle("Clipboard")->submenu;
-        delegate->performAction(*menu.itemWithTitle("Enable"));
+        clip::enableFromTheMenu(*delegate);
     }
     ~LiveMonitor() {
         delegate.reset();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <xcb/shape.h>
+#include <xcb/xtest.h>
 
 #include <cmath>
 #include <sstream>
@@ -137,6 +138,88 @@ TEST_F(FxEffects, RingFollowsADragOverAnotherProgramsWindow) {
             << px << "," << py << " ring " << (centre ? centre->first : -1) << ","
             << (centre ? centre->second : -1);
     }
+}
+
+// The ring moved by the backend on its own connection, many times in a row: it ends centred on
+// the pointer, on top, of the chosen size; another program's override-redirect window mapped
+// above it while the pointer rests goes below it again; turned off and on elsewhere, it shows
+// where the pointer is then.
+TEST_F(FxEffects, RingMovedByTheBackendStaysCentredOnTopAndSized) {
+    fx::run("xdotool", {"mousemove", "400", "300"});
+    platform::MenuItem enable("Enable", "highlightMouseClicksEnabled:");
+    delegate->highlightMouseClicksEnabled(enable);
+    ASSERT_TRUE(delegate->mouseWindow);
+    const unsigned ring = unsigned(delegate->mouseWindow->windowNumber());
+    auto* monitor = static_cast<platform::qtbackend::QtPointerMonitor*>(t.platform->pointer.get());
+    ASSERT_TRUE(monitor->hearsRawMotion());
+
+    // The drawn part's width at the first size (its stroke lies inside the view's square); later
+    // checks expect it wider by the growth of the square.
+    int drawnWidth = -1;
+    auto centredAndWider = [&](int wider, const char* label) {
+        auto [px, py] = fx::xPointer();
+        std::optional<std::array<int, 4>> e;
+        const bool ok = fx::waitUntil([&] {
+            e = fx::shapeExtents(*x, ring);
+            if (!e)
+                return false;
+            const double cx = ((*e)[0] + (*e)[2]) / 2.0, cy = ((*e)[1] + (*e)[3]) / 2.0;
+            return std::abs(cx - px) <= 1 && std::abs(cy - py) <= 1 &&
+                   (drawnWidth < 0 || std::abs((*e)[2] - (*e)[0] - (drawnWidth + wider)) <= 2);
+        });
+        if (ok && drawnWidth < 0)
+            drawnWidth = (*e)[2] - (*e)[0];
+        EXPECT_TRUE(ok) << label << ": pointer " << px << "," << py << " ring "
+                        << (e ? (*e)[0] : -1) << "," << (e ? (*e)[1] : -1) << " to "
+                        << (e ? (*e)[2] : -1) << "," << (e ? (*e)[3] : -1);
+    };
+    // Relative motion of the device, as fast as it can be sent.
+    auto nudge = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int d = (i % 7) * 3 - 8;
+            xcb_test_fake_input(x->get(), XCB_MOTION_NOTIFY, 1, XCB_CURRENT_TIME, XCB_NONE, d,
+                                -d / 2 + (i % 3), 0);
+            xcb_flush(x->get());
+        }
+        sync();
+    };
+
+    nudge(300);
+    centredAndWider(0, "after 300 moves");
+    EXPECT_EQ(fx::rootChildren(*x).back(), ring);
+
+    // Another program's topmost window, mapped over the resting pointer.
+    const xcb_window_t other = xcb_generate_id(x->get());
+    const uint32_t values[] = {1};
+    auto [px, py] = fx::xPointer();
+    xcb_create_window(x->get(), XCB_COPY_FROM_PARENT, other, x->root(), int16_t(px - 100),
+                      int16_t(py - 100), 200, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(x->get(), other);
+    sync();
+    EXPECT_TRUE(fx::waitUntil([&] { return fx::rootChildren(*x).back() == ring; }))
+        << "the ring stayed below a window mapped later";
+
+    platform::MenuItem size("10", "sizeClicked:");
+    delegate->sizeClicked(size);
+    centredAndWider(50, "resized in place");
+    nudge(50);
+    centredAndWider(50, "resized, then moved");
+    EXPECT_EQ(fx::rootChildren(*x).back(), ring);
+
+    platform::MenuItem disable("Enable", "highlightMouseClicksEnabled:");
+    disable.state = 1;
+    delegate->highlightMouseClicksEnabled(disable);
+    EXPECT_TRUE(fx::waitUntil([&] { return !fx::isMapped(*x, ring); }));
+    EXPECT_FALSE(monitor->hearsRawMotion());
+    fx::run("xdotool", {"mousemove", "150", "600"});
+    delegate->highlightMouseClicksEnabled(enable);
+    EXPECT_TRUE(fx::waitUntil([&] { return fx::isMapped(*x, ring); }));
+    centredAndWider(50, "shown again elsewhere");
+    nudge(20);
+    centredAndWider(50, "shown again, then moved");
+    xcb_destroy_window(x->get(), other);
+    sync();
 }
 
 TEST_F(FxEffects, DimWindowFollowsANewlyActivatedWindow) {
