@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <optional>
 
@@ -93,13 +94,14 @@ void renderMenu(const Menu& menu, QMenu& into,
 namespace {
 
 // What a rendered row shows: a row is touched again only when this changed.
+// Kept as the rows' own text, so that comparing an unchanged row converts nothing.
 struct ShownRow {
     bool separator = false;
-    QString text;
+    std::string text;
     std::optional<AttributedTitle> font;
     bool checked = false;
     bool enabled = true;
-    QString toolTip;
+    std::string toolTip;
     bool operator==(const ShownRow&) const = default;
 };
 
@@ -109,21 +111,33 @@ ShownRow shownRow(const Menu& menu, const MenuItem& row, MenuDrawer drawer) {
         shown.separator = true;
         return shown;
     }
-    shown.text = menuText(row.displayTitle());
+    shown.text = row.displayTitle();
     shown.font = row.attributedTitle;
     const bool markedBold = drawer == MenuDrawer::DesktopWithoutFonts && row.isBold();
     shown.checked = row.state == 1 || markedBold;
     const bool canAct = !row.action.empty() || row.submenu;
     shown.enabled = menu.autoenablesItems() ? row.enabled && canAct : row.enabled;
-    shown.toolTip = QString::fromStdString(row.toolTip);
+    shown.toolTip = row.toolTip;
     return shown;
+}
+
+// Whether `shown` is what `row` shows, without copying its text.
+bool stillShows(const ShownRow& shown, const Menu& menu, const MenuItem& row, MenuDrawer drawer) {
+    if (shown.separator || row.isSeparator)
+        return shown.separator == row.isSeparator;
+    const bool markedBold = drawer == MenuDrawer::DesktopWithoutFonts && row.isBold();
+    const bool canAct = !row.action.empty() || row.submenu;
+    return shown.text == row.displayTitle() && shown.font == row.attributedTitle &&
+           shown.checked == (row.state == 1 || markedBold) &&
+           shown.enabled == (menu.autoenablesItems() ? row.enabled && canAct : row.enabled) &&
+           shown.toolTip == row.toolTip;
 }
 
 void applyRow(QAction& action, const ShownRow& shown) {
     action.setSeparator(shown.separator);
     if (shown.separator)
         return;
-    action.setText(shown.text);
+    action.setText(menuText(shown.text));
     QFont font;
     if (shown.font) {
         font.setBold(shown.font->bold);
@@ -135,7 +149,7 @@ void applyRow(QAction& action, const ShownRow& shown) {
     action.setCheckable(shown.checked);
     action.setChecked(shown.checked);
     action.setEnabled(shown.enabled);
-    action.setToolTip(shown.toolTip);
+    action.setToolTip(QString::fromStdString(shown.toolTip));
 }
 
 } // namespace
@@ -181,6 +195,20 @@ bool MenuMirror::show(std::shared_ptr<Menu> menu) {
     return sync(*root_);
 }
 
+void MenuMirror::closed() {
+    hangStandIns(*root_);
+}
+
+void MenuMirror::hangStandIns(Level& level) {
+    for (auto& below : level.below) {
+        if (!below)
+            continue;
+        hangStandIns(*below);
+        if (below->standIn && below->holder->menu() != below->standIn)
+            below->holder->setMenu(below->standIn);
+    }
+}
+
 void MenuMirror::makeMenu(Level& level) {
     level.menu = new QMenu(level.parent);
     level.menu->setToolTipsVisible(true);
@@ -196,6 +224,12 @@ bool MenuMirror::sync(Level& level) {
         makeMenu(level);
     level.stale = false;
     level.shown = level.wanted;
+    // The rows below this level are handed in again from the new rows: the old ones go before
+    // the new are made, so that each opening makes its rows where the last opening's were
+    // instead of beside them.
+    for (auto& below : level.below)
+        if (below)
+            below->wanted.reset();
     static const std::vector<std::shared_ptr<MenuItem>> none;
     // Reading the rows makes them, for a submenu built when it opens.
     const auto& rows = level.shown ? level.shown->itemArray() : none;
@@ -217,15 +251,15 @@ bool MenuMirror::sync(Level& level) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const MenuItem& row = *rows[i];
         QAction* action = nullptr;
-        const ShownRow wanted = shownRow(*level.shown, row, drawer_);
         if (i < std::size_t(actions.size())) {
             action = actions[qsizetype(i)];
-            if (!(level.rows[i] == wanted)) {
-                applyRow(*action, wanted);
-                level.rows[i] = wanted;
+            if (!stillShows(level.rows[i], *level.shown, row, drawer_)) {
+                level.rows[i] = shownRow(*level.shown, row, drawer_);
+                applyRow(*action, level.rows[i]);
                 changed = true;
             }
         } else {
+            const ShownRow wanted = shownRow(*level.shown, row, drawer_);
             action = new QAction(&menu);
             applyRow(*action, wanted);
             Level* at = &level;
@@ -369,6 +403,7 @@ struct QtStatusItem::Impl {
     // Shown by the desktop on StatusNotifierItem hosts; rebuilt each time it is about to show.
     std::unique_ptr<QMenu> hostMenu;
     std::unique_ptr<MenuMirror> hostMirror;
+    bool hostLayoutAnnounced = false;
     std::function<std::shared_ptr<Menu>()> provider;
     // The menu this item pops up itself, kept from one opening to the next.
     std::unique_ptr<QMenu> popup;
@@ -507,8 +542,12 @@ void QtStatusItem::setMenuProvider(std::function<std::shared_ptr<Menu>()> provid
                                                      });
     QObject::connect(hostMenu, &QMenu::aboutToShow, hostMenu, [this, hostMenu] {
         auto menu = impl_->provider ? impl_->provider() : nullptr;
-        if (!impl_->hostMirror->show(menu ? menu : std::make_shared<Menu>()))
+        const bool changed = impl_->hostMirror->show(menu ? menu : std::make_shared<Menu>());
+        // The first opening announces the layout even when the rows were made before it: a
+        // desktop may have kept a copy from before they were made.
+        if (!changed && impl_->hostLayoutAnnounced)
             return;
+        impl_->hostLayoutAnnounced = true;
         // A changed row alone reaches the desktop as changed properties; a desktop that keeps
         // a copy of the root reads it again on a new layout, which the last row's coming back
         // announces.
@@ -520,11 +559,18 @@ void QtStatusItem::setMenuProvider(std::function<std::shared_ptr<Menu>()> provid
         }
     });
     QObject::connect(hostMenu, &QMenu::aboutToHide, hostMenu, [this] {
+        impl_->hostMirror->closed();
         auto close = onClose;
         if (close)
             close();
     });
     impl_->tray.setContextMenu(hostMenu);
+    // The rows are made once the program is running, so that the first opening only brings
+    // them in step instead of making every row and its platform item while the desktop waits.
+    QTimer::singleShot(0, hostMenu, [this] {
+        if (impl_->provider && !hostMenuIsShown())
+            impl_->hostMirror->show(impl_->provider());
+    });
 }
 
 std::unique_ptr<StatusItem> QtStatusBar::statusItemWithLength(double) {

@@ -40,6 +40,9 @@ public:
     // The rows to show from now on; the root is brought in step at once. Returns whether any
     // root row changed.
     bool show(std::shared_ptr<Menu> menu);
+    // The menu closed: submenus that were opened go back behind their empty stand-ins, so the
+    // next reading of the root costs no submenu rows and the next opening changes nothing.
+    void closed();
 
 private:
     struct Level;
@@ -50,6 +53,7 @@ private:
     void makeMenu(Level& level);
     bool sync(Level& level);
     void discard(std::unique_ptr<Level> level);
+    void hangStandIns(Level& level);
 };
 
 class QtStatusItem;
