@@ -1,5 +1,5 @@
-// A bundle's Info.plist as the bundle readers meet it.
-#include "uninstaller/BundleInfo.h"
+// A bundle's Info.plist as the bundle's describer meets it.
+#include "layout/ApplicationDescription.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    bundleinfo::infoString(bundle, "CFBundleName");
+    platform::describeBundle(bundle);
     return 0;
 }
