@@ -77,36 +77,9 @@ protected:
 // running the program side named by `test`.
 void runProgramSide(const QString& test) {
     testing_support::TempDir dir;
-    QFile config(QString::fromStdString(dir / "bus.conf"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    // No service activation: nothing but this test and its child on the bus.
-    config.write(QStringLiteral("<busconfig><type>session</type>"
-                                "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                                "<policy context=\"default\"><allow send_destination=\"*\"/>"
-                                "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy>"
-                                "</busconfig>")
-                     .arg(QString::fromStdString(dir.path()))
-                     .toUtf8());
-    config.close();
-
-    QProcess daemon;
-    daemon.setStandardErrorFile(QProcess::nullDevice());
-    daemon.start("dbus-daemon", {"--nofork", "--print-address=1",
-                                 "--config-file=" + QString::fromStdString(dir / "bus.conf")});
-    ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon did not start";
-    QString address;
-    ASSERT_TRUE(fx::waitUntil([&] {
-        daemon.waitForReadyRead(20);
-        if (daemon.canReadLine())
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-        return !address.isEmpty();
-    })) << "dbus-daemon printed no address";
-    auto stopDaemon = std::unique_ptr<QProcess, void (*)(QProcess*)>(&daemon, [](QProcess* d) {
-        d->terminate();
-        if (!d->waitForFinished(3000))
-            d->kill();
-        d->waitForFinished(1000);
-    });
+    fx::PrivateBus privateBus(dir.path());
+    const QString address = privateBus.address();
+    ASSERT_FALSE(address.isEmpty()) << "the private dbus-daemon did not start";
 
     const QString connectionName = QStringLiteral("tolvane-sni-watcher");
     {

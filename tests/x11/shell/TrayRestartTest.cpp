@@ -2,9 +2,9 @@
 // tray extension switched on): Qt settles the kind of tray once per process, so the program
 // starts afresh and its new process shows the icon there. The real program runs on an X server
 // and a bus of this test's own.
-#include "x11/support/X11Support.h"
 #include "platform/UserDefaults.h"
 #include "support/TempDir.h"
+#include "x11/support/X11Support.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -75,28 +75,9 @@ TEST(shell_TrayRestart, AHostThatArrivesLaterGetsTheIconFromAFreshStart) {
     ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
     auto stopServer = std::unique_ptr<QProcess, void (*)(QProcess*)>(&server, stop);
 
-    QFile config(QString::fromStdString(dir / "bus.conf"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("<busconfig><type>session</type>"
-                                "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                                "<policy context=\"default\"><allow send_destination=\"*\"/>"
-                                "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy>"
-                                "</busconfig>")
-                     .arg(QString::fromStdString(dir.path()))
-                     .toUtf8());
-    config.close();
-    QProcess daemon;
-    daemon.setStandardErrorFile(QProcess::nullDevice());
-    daemon.start("dbus-daemon", {"--nofork", "--print-address=1",
-                                 "--config-file=" + QString::fromStdString(dir / "bus.conf")});
-    QString address;
-    ASSERT_TRUE(fx::waitUntil([&] {
-        daemon.waitForReadyRead(20);
-        if (daemon.canReadLine())
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-        return !address.isEmpty();
-    })) << "dbus-daemon printed no address";
-    auto stopDaemon = std::unique_ptr<QProcess, void (*)(QProcess*)>(&daemon, stop);
+    fx::PrivateBus privateBus(dir.path());
+    const QString address = privateBus.address();
+    ASSERT_FALSE(address.isEmpty()) << "the private dbus-daemon did not start";
 
     // The welcome alert is silenced: the launch runs straight through.
     dir.makeDir("config");

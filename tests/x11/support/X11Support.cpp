@@ -1,5 +1,7 @@
 #include "x11/support/X11Support.h"
 
+#include <QFile>
+
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -21,6 +23,41 @@ ChildWindow::ChildWindow(const WindowSpec& spec) {
             return window_ != 0 || process_.state() == QProcess::NotRunning;
         },
         8000);
+}
+
+PrivateBus::PrivateBus(const std::string& folder) {
+    const QString dir = QString::fromStdString(folder);
+    QFile config(dir + "/bus.conf");
+    if (!config.open(QIODevice::WriteOnly))
+        return;
+    config.write(QStringLiteral("<busconfig><type>session</type>"
+                                "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                                "<policy context=\"default\"><allow send_destination=\"*\"/>"
+                                "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy>"
+                                "</busconfig>")
+                     .arg(dir)
+                     .toUtf8());
+    config.close();
+    daemon_.setStandardErrorFile(QProcess::nullDevice());
+    daemon_.start("dbus-daemon",
+                  {"--nofork", "--print-address=1", "--config-file=" + dir + "/bus.conf"});
+    if (!daemon_.waitForStarted(5000))
+        return;
+    waitUntil([this] {
+        daemon_.waitForReadyRead(20);
+        if (daemon_.canReadLine())
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        return !address_.isEmpty();
+    });
+}
+
+PrivateBus::~PrivateBus() {
+    if (daemon_.state() == QProcess::NotRunning)
+        return;
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(3000))
+        daemon_.kill();
+    daemon_.waitForFinished(1000);
 }
 
 ChildWindow::~ChildWindow() {

@@ -94,6 +94,22 @@ private:
     std::string buffer_;
 };
 
+// A session bus of the test's own, its sockets in folder: no service activation, nothing but
+// the test and its children on it. Ended with the object.
+class PrivateBus {
+public:
+    explicit PrivateBus(const std::string& folder);
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    // Empty when the daemon did not start or printed no address.
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
 // The root's children, bottom to top.
 std::vector<unsigned> rootChildren(platform::x11::XcbConnection& c);
 // The child of the root holding a window.
