@@ -8,9 +8,14 @@
 #   kept: copies found in the program's history afterwards
 # Scenarios: "copies" (plain text each second), "copies+clear" (HTML each second with automatic
 # clearing of formatting on; tolvane only), "idle" (recording on, nothing copied), "idle, off"
-# (tolvane with recording off: the figure recording must not raise).
+# (tolvane with recording off: the figure recording must not raise), "copies, off" (tolvane with
+# recording off under the same copies: the floor its X server time is compared with), and the
+# bare Qt tray program under the same copies (bench/tools/bare_tray, when built: a Qt client
+# that owns and records nothing). The floors run in the same session and run as the rows they
+# are compared with.
 # Usage: sh bench/clipboard.sh [--seconds N]   (default 60)
-# Build first: sh scripts/build.sh (uses ./build/tolvane, or $BUILD_DIR/tolvane)
+# Build first: sh scripts/build.sh (uses ./build/tolvane, or $BUILD_DIR/tolvane, or
+# $TOLVANE_BINARY); the bare program is $BUILD_DIR/bench/bare_tray (-DTOLVANE_BENCH=ON)
 set -e
 cd "$(dirname "$0")/.."
 if [ -z "$TOLVANE_IN_SESSION" ]; then
@@ -25,8 +30,11 @@ while [ $# -gt 0 ]; do
     esac
 done
 build="${BUILD_DIR:-build}"
-tolvane="$(pwd)/$build/tolvane"
+case "$build" in /*) ;; *) build="$(pwd)/$build" ;; esac
+tolvane="${TOLVANE_BINARY:-$build/tolvane}"
 [ -x "$tolvane" ] || { echo "missing $tolvane: sh scripts/build.sh" >&2; exit 1; }
+bare="$build/bench/bare_tray"
+[ -x "$bare" ] || { echo "no $bare (-DTOLVANE_BENCH=ON): the bare program's row is left out" >&2; bare=""; }
 have_copyq=true
 command -v copyq >/dev/null || { echo "copyq is not installed: its rows are left out" >&2; have_copyq=false; }
 export QT_QPA_PLATFORM=xcb
@@ -135,6 +143,19 @@ PY
     echo "$line $(printf '%6s' "$kept")"
 }
 
+# --- The bare Qt tray program: a Qt client on the same display that owns nothing.
+run_bare() { # $1 scenario, $2 copies
+    home=$(mktemp -d /tmp/bare-bench-XXXXXX)
+    HOME="$home" XDG_CONFIG_HOME="$home" "$bare" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    sleep 2
+    line=$(measure "$pid" bare_tray "$1" "$2")
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$home"
+    echo "$line $(printf '%6s' -)"
+}
+
 # --- CopyQ with a fresh HOME (its defaults: it records the clipboard).
 run_copyq() { # $1 scenario, $2 copies
     home=$(mktemp -d /tmp/copyq-bench-XXXXXX)
@@ -164,9 +185,14 @@ run_tolvane copies plain false
 run_tolvane copies+clear html true
 run_tolvane idle none false
 run_tolvane "idle, off" none false false
+run_tolvane "copies, off" plain false false
+[ -n "$bare" ] && run_bare copies plain
 if $have_copyq; then
     run_copyq copies plain
     run_copyq idle none
 fi
+
+echo "targets: recording on, nothing copied <= the idle floor (\"idle, off\"); a copy each second:"
+echo "         <= 30 CPU ms/min and X ms/min <= 1.2x the same run's floor (\"copies, off\", bare_tray)"
 
 kill "$front" 2>/dev/null || true

@@ -57,6 +57,11 @@ while [ $i -lt "$apps" ]; do
         "$i" "$real_home/.local/opt/tolvane-bench-app$i/run" >"$entries/app$i.desktop"
     i=$((i + 1))
 done
+# The program trusts what it kept of a folder only once the folder has been still for two
+# seconds (a change within the file system's time granularity would not show): the entries
+# settle before the first opening, as those of a user who installed them earlier would.
+settle=3
+sleep "$settle"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
@@ -121,7 +126,7 @@ cx=""
 [ -n "$copyq" ] && cx=$(xembed_rounds copyq "$copyq" --start-server)
 
 {
-    echo "Tray menu, $apps applications, $opens openings x $rounds rounds (medians):"
+    echo "Tray menu, $apps applications (written ${settle} s before the first round), $opens openings x $rounds rounds (medians):"
     printf '%-10s %9s %9s %6s %9s %8s %10s %10s %9s %9s\n' program "first ms" "later ms" rows \
         "uninst ms" "sub rows" "dirty10 kB" "dirtyN kB" "xembed 1" "xembed n"
     for row in "tolvane|$t|$tx" "bare_tray|$b|$bx" "copyq|$c|$cx"; do

@@ -35,6 +35,8 @@ struct ApplicationDescription {
     // entry adds the program it launches when that is the user's (launchedProgramItem). Filled
     // when one application is described; empty in the listings (describeDesktopEntry).
     std::vector<Url> bundleFiles;
+
+    bool operator==(const ApplicationDescription&) const = default;
 };
 
 // The installed layout's describer: the application at a path as the layout's format reads

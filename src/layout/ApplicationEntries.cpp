@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -242,16 +243,43 @@ std::vector<ApplicationDescription> allApplicationEntries(const SystemLayout& la
 
 namespace {
 
+// A reading kept with the refresh of the folders it was last found true at.
+template <class T> struct Kept {
+    T value;
+    unsigned refresh = 0;
+};
+
 // What was read from the application folders, and the state of the folders it was read from.
+// While the folders are as they were, a reading is answered as kept. When they changed, or are
+// changing now, each reading is read again when next asked for, and where it reads the same the
+// kept one stays: the folders changing leaves the memory as it was.
 struct KeptReadings {
     std::mutex mutex;
     std::string stamp;
+    // Moves on each time the folders may have changed: a reading of an older refresh is read
+    // again before it is answered.
+    unsigned refresh = 1;
     // The folders below the watched ones, found when the stamp was taken: an entry in one of them
     // changes that folder, not the one above.
     std::vector<std::string> subfolders;
-    std::optional<std::vector<Url>> system;
-    std::map<std::string, std::optional<ApplicationDescription>> described;
+    std::optional<Kept<std::vector<Url>>> system;
+    std::map<std::string, Kept<std::optional<ApplicationDescription>>> described;
 };
+
+// The kept reading when it still holds, else the one just read (the kept one when it reads the
+// same, so that nothing new is kept).
+template <class T, class Read> const T& confirmed(Kept<T>& kept, unsigned refresh, Read read) {
+    if (kept.refresh != refresh) {
+        T fresh = read();
+        if (!(fresh == kept.value))
+            kept.value = std::move(fresh);
+        kept.refresh = refresh;
+    }
+    return kept.value;
+}
+
+// Readings not asked for over this many refreshes (an entry removed long ago) are let go.
+constexpr unsigned kForgottenAfter = 64;
 
 KeptReadings& kept() {
     static KeptReadings readings;
@@ -307,12 +335,14 @@ std::string foldersStamp(const SystemLayout& layout, const std::string& home,
     return stamp;
 }
 
-// The kept readings, emptied when the folders changed; null when nothing may be kept. Bundles
-// are not kept: their tree is deeper than the folders watched.
+// The kept readings, their refresh moved on when the folders changed or are changing now; null
+// when nothing may be kept (bundles: their tree is deeper than the folders watched).
 KeptReadings* current(const SystemLayout& layout, const std::string& home) {
     KeptReadings& readings = kept();
     if (layout.applicationFormat != ApplicationFormat::DesktopEntries) {
         readings.stamp.clear();
+        readings.system.reset();
+        readings.described.clear();
         return nullptr;
     }
     std::vector<std::string> folders = watchedFolders(layout, home);
@@ -321,15 +351,18 @@ KeptReadings* current(const SystemLayout& layout, const std::string& home) {
     std::string stamp = foldersStamp(layout, home, folders);
     if (!stamp.empty() && stamp == readings.stamp)
         return &readings;
-    readings.system.reset();
-    readings.described.clear();
+    ++readings.refresh;
+    for (auto it = readings.described.begin(); it != readings.described.end();)
+        it = readings.refresh - it->second.refresh > kForgottenAfter ? readings.described.erase(it)
+                                                                     : std::next(it);
     readings.subfolders.clear();
     folders.resize(watched);
     for (std::size_t i = 0; i < watched; ++i)
         collectSubfolders(folders[i], true, 0, readings.subfolders);
     folders.insert(folders.end(), readings.subfolders.begin(), readings.subfolders.end());
+    // Empty while a folder is changing: the next call moves the refresh on again.
     readings.stamp = foldersStamp(layout, home, folders);
-    return readings.stamp.empty() ? nullptr : &readings;
+    return &readings;
 }
 
 } // namespace
@@ -340,8 +373,10 @@ std::vector<Url> keptSystemApplications(const SystemLayout& layout, const std::s
     if (!readings)
         return systemApplications(layout, home);
     if (!readings->system)
-        readings->system = systemApplications(layout, home);
-    return *readings->system;
+        readings->system =
+            Kept<std::vector<Url>>{systemApplications(layout, home), readings->refresh};
+    return confirmed(*readings->system, readings->refresh,
+                     [&] { return systemApplications(layout, home); });
 }
 
 std::vector<std::optional<ApplicationDescription>>
@@ -366,12 +401,17 @@ keptDesktopApplications(const SystemLayout& layout, const std::vector<std::strin
             described.push_back(describeDesktopApplication(layout, path, home));
             continue;
         }
+        const auto read = [&] {
+            return describeDesktopApplication(layout, path, home);
+        };
         auto found = readings->described.find(path);
         if (found == readings->described.end())
             found =
-                readings->described.emplace(path, describeDesktopApplication(layout, path, home))
+                readings->described
+                    .emplace(path,
+                             Kept<std::optional<ApplicationDescription>>{read(), readings->refresh})
                     .first;
-        described.push_back(found->second);
+        described.push_back(confirmed(found->second, readings->refresh, read));
     }
     return described;
 }

@@ -49,9 +49,10 @@ std::vector<ApplicationDescription> allApplicationEntries(const SystemLayout& la
 
 // The system's applications and the descriptions of entries, kept from one call to the next
 // until one of the application folders (the user's, the system's, ~/Applications) changes: adding,
-// removing or replacing an entry moves its folder's modification time. A folder changed in the last
-// moments is read again at every call, as a change within the file system's time granularity would
-// not show. Safe to call from any thread.
+// removing or replacing an entry moves its folder's modification time. After a change, and at
+// every call while a folder changed in the last moments (a change within the file system's time
+// granularity would not show), each reading is read again, and a kept one that reads the same is
+// kept as it is. Safe to call from any thread.
 std::vector<Url> keptSystemApplications(const SystemLayout& layout, const std::string& home);
 std::optional<ApplicationDescription> keptDesktopApplication(const SystemLayout& layout,
                                                              const std::string& path,

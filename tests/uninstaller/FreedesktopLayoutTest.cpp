@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -451,3 +455,88 @@ TEST(FreedesktopLayout, SharedTemporaryFoldersGiveOnlyTheUsersOwnEntries) {
 }
 
 } // namespace
+
+namespace {
+
+// Sets a folder's modification time to `secondsAgo` before now.
+void dateFolder(const std::string& folder, long secondsAgo) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0) << folder;
+}
+
+// Rewrites an entry's file in place: the folder holding it does not change.
+void rewriteInPlace(const std::string& path, const std::string& name) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr) << path;
+    std::fprintf(file, "[Desktop Entry]\nType=Application\nName=%s\nExec=/usr/bin/tool\n",
+                 name.c_str());
+    std::fclose(file);
+}
+
+} // namespace
+
+// What is kept of the application folders answers as a fresh reading would, through the folder
+// changing, a change within its last moments, and the folder settling again.
+TEST(FreedesktopLayout, KeptReadingsAnswerAsAFreshReadingWould) {
+    Locale locale("C");
+    FreedesktopHome fixture;
+    const std::string& H = fixture.home;
+    const auto& layout = fixture.env.platform->locations;
+    const std::string tool = fixture.entry("tool.desktop", "Name=Tool\nExec=/usr/bin/tool\n");
+    const std::string other = H + "/.local/share/applications/other.desktop";
+    const auto named = [&](const std::string& path) -> std::string {
+        const auto described = platform::keptDesktopApplication(layout, path, H);
+        return described && described->displayName ? *described->displayName : "(none)";
+    };
+    const auto systemHas = [&](const std::string& path) {
+        const auto all = platform::keptSystemApplications(layout, H);
+        return std::find(all.begin(), all.end(), platform::Url::fileURLWithPath(path)) != all.end();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string toolName;
+        bool otherListed;
+    };
+    const std::vector<Step> steps = {
+        {"a settled folder", [&] { dateFolder(fixture.applications, 100); }, "Tool", false},
+        {"an entry rewritten while the folder changes",
+         [&] {
+             rewriteInPlace(tool, "Tool Two");
+             dateFolder(fixture.applications, 0);
+         },
+         "Tool Two", false},
+        {"rewritten again within the folder's last moments",
+         [&] { rewriteInPlace(tool, "Tool Three"); }, "Tool Three", false},
+        {"rewritten once more, then the folder settles",
+         [&] {
+             rewriteInPlace(tool, "Tool Four");
+             dateFolder(fixture.applications, 50);
+         },
+         "Tool Four", false},
+        {"an entry added, the folder settled at another time",
+         [&] {
+             fixture.entry("other.desktop", "Name=Other\nExec=/usr/bin/other\n");
+             dateFolder(fixture.applications, 40);
+         },
+         "Tool Four", true},
+        {"an entry removed while the folder changes",
+         [&] {
+             ::unlink(other.c_str());
+             dateFolder(fixture.applications, 0);
+         },
+         "Tool Four", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // Asked twice: the second answer is the kept one where the folder allows keeping.
+        for (int ask = 0; ask < 2; ++ask) {
+            EXPECT_EQ(named(tool), step.toolName);
+            EXPECT_EQ(systemHas(other), step.otherListed);
+        }
+    }
+}

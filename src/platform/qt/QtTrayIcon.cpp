@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace platform::qtbackend {
@@ -122,6 +123,24 @@ xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// Atoms asked of the server once per connection and name: an atom's number never changes while
+// the connection lives, and a look at the panel then makes no round trip for it.
+xcb_atom_t knownAtom(xcb_connection_t* c, const std::string& name) {
+    static xcb_connection_t* owner = nullptr;
+    static std::map<std::string, xcb_atom_t> known;
+    if (owner != c) {
+        known.clear();
+        owner = c;
+    }
+    if (auto found = known.find(name); found != known.end())
+        return found->second;
+    const xcb_atom_t asked = atom(c, name);
+    // An atom the server does not know yet is asked again: it may be made later.
+    if (asked != XCB_ATOM_NONE)
+        known.emplace(name, asked);
+    return asked;
+}
+
 // The foreground colour the tray manager of the icon's screen asks icons to be drawn in.
 std::optional<QColor> trayForeground(xcb_connection_t* c, xcb_window_t root) {
     int number = 0;
@@ -129,8 +148,8 @@ std::optional<QColor> trayForeground(xcb_connection_t* c, xcb_window_t root) {
          xcb_screen_next(&it), ++number)
         if (it.data->root == root)
             break;
-    const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S" + std::to_string(number));
-    const xcb_atom_t colors = atom(c, "_NET_SYSTEM_TRAY_COLORS");
+    const xcb_atom_t selection = knownAtom(c, "_NET_SYSTEM_TRAY_S" + std::to_string(number));
+    const xcb_atom_t colors = knownAtom(c, "_NET_SYSTEM_TRAY_COLORS");
     if (selection == XCB_ATOM_NONE || colors == XCB_ATOM_NONE)
         return std::nullopt;
     Freed owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
@@ -249,6 +268,8 @@ struct TrayIconTint::Impl {
     std::optional<QColor> glyph;
     QTimer watch;
     int quickLooks = 0;
+    // What the last quick look read; the quick looks end once two in a row read the same.
+    std::optional<QColor> lastReading;
     // A look a moment after the icon's window was shown again.
     QTimer settle;
     std::unique_ptr<ShownAgain> shownAgain;
@@ -256,12 +277,15 @@ struct TrayIconTint::Impl {
 };
 
 TrayIconTint::TrayIconTint(QSystemTrayIcon& tray) : impl_(std::make_unique<Impl>(tray)) {
-    // A few quick looks while the tray is taking the icon; after that the panel is looked at
-    // again only when it shows the icon anew, so an idle program never wakes for it.
+    // Quick looks while the tray is taking the icon, until two in a row read the same colour (at
+    // most twelve, for a tray that never settles); after that the panel is looked at again only
+    // when it shows the icon anew, so an idle program never wakes for it.
     impl_->watch.setInterval(250);
     QObject::connect(&impl_->watch, &QTimer::timeout, &impl_->watch, [this] {
-        refresh();
-        if (++impl_->quickLooks >= 12)
+        const std::optional<QColor> reading = refresh();
+        const bool settled = reading && reading == impl_->lastReading;
+        impl_->lastReading = reading;
+        if (settled || ++impl_->quickLooks >= 12)
             impl_->watch.stop();
     });
     impl_->settle.setSingleShot(true);
@@ -284,6 +308,7 @@ bool TrayIconTint::setImage(const QString& svgPath, bool isTemplate) {
     impl_->tray.setIcon(QIcon(new SvgIconEngine(impl_->renderer, isTemplate, impl_->glyph)));
     if (isTemplate && qtConnection()) {
         impl_->quickLooks = 0;
+        impl_->lastReading.reset();
         impl_->watch.setInterval(250);
         impl_->watch.start();
     }
@@ -294,11 +319,11 @@ std::optional<QColor> TrayIconTint::glyphColor() const {
     return impl_->glyph;
 }
 
-void TrayIconTint::refresh() {
+std::optional<QColor> TrayIconTint::refresh() {
     xcb_connection_t* c = qtConnection();
     QWidget* icon = iconWidgetOf(impl_->tray);
     if (!c || !icon || !impl_->renderer || !impl_->tray.isVisible())
-        return;
+        return std::nullopt;
     if (QWindow* window = icon->windowHandle(); window && window != impl_->watched) {
         if (impl_->watched)
             impl_->watched->removeEventFilter(impl_->shownAgain.get());
@@ -308,14 +333,18 @@ void TrayIconTint::refresh() {
     xcb_window_t root = XCB_WINDOW_NONE;
     const std::optional<QColor> panel = panelBehind(c, xcb_window_t(icon->winId()), &root);
     if (root == XCB_WINDOW_NONE)
-        return;
-    std::optional<QColor> glyph = trayForeground(c, root);
+        return std::nullopt;
+    const std::optional<QColor> named = trayForeground(c, root);
+    // What was read: the colour the tray names, else the panel's own.
+    const std::optional<QColor> reading = named ? named : panel;
+    std::optional<QColor> glyph = named;
     if (!glyph && panel)
         glyph = glyphColorOn(*panel);
-    if (!glyph || glyph == impl_->glyph)
-        return;
-    impl_->glyph = glyph;
-    impl_->tray.setIcon(QIcon(new SvgIconEngine(impl_->renderer, impl_->isTemplate, glyph)));
+    if (glyph && glyph != impl_->glyph) {
+        impl_->glyph = glyph;
+        impl_->tray.setIcon(QIcon(new SvgIconEngine(impl_->renderer, impl_->isTemplate, glyph)));
+    }
+    return reading;
 }
 
 } // namespace platform::qtbackend

@@ -39,7 +39,9 @@ public:
     std::optional<QColor> glyphColor() const;
 
 private:
-    void refresh();
+    // Looks at the tray and recolours the image when needed; what was read (the colour the tray
+    // names, else the panel behind the icon), absent when nothing could be read.
+    std::optional<QColor> refresh();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
