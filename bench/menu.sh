@@ -5,7 +5,9 @@
 #   D-Bus (a StatusNotifierItem host drawing the menu from DBusMenu, played by
 #   bench/tools/menu_host): AboutToShow + GetLayout of the root at the first and the later
 #   openings, the rows exported, the submenus a person opens most (the uninstall list, the
-#   blacklist's applications), and the private dirty memory after 10 and after all openings.
+#   blacklist's applications), and the private dirty memory after 10 and after all openings;
+#   "no-sub ms": the later openings of the root when no submenu is opened between them, as the
+#   host does for the floor and CopyQ, which have none of these submenus.
 #   XEmbed (trayer): a click on the icon to the menu window mapped, first and later openings.
 # Usage: sh bench/menu.sh [--rounds N] [--opens N] [--apps N]   (defaults: 3, 200, 500)
 # Build first: BUILD_DIR=build-bench sh scripts/build.sh -DTOLVANE_BENCH=ON
@@ -117,6 +119,7 @@ xembed_rounds() {
 }
 
 t=$(dbus_rounds "$tolvane")
+tr=$(MENU_HOST_ROOT_ONLY=1 dbus_rounds "$tolvane")
 b=$(dbus_rounds "$bare")
 c=""
 [ -n "$copyq" ] && c=$(dbus_rounds "$copyq" --start-server)
@@ -127,8 +130,10 @@ cx=""
 
 {
     echo "Tray menu, $apps applications (written ${settle} s before the first round), $opens openings x $rounds rounds (medians):"
-    printf '%-10s %9s %9s %6s %9s %8s %10s %10s %9s %9s\n' program "first ms" "later ms" rows \
-        "uninst ms" "sub rows" "dirty10 kB" "dirtyN kB" "xembed 1" "xembed n"
+    printf '%-10s %9s %9s %9s %6s %9s %8s %10s %10s %9s %9s\n' program "first ms" "later ms" \
+        "no-sub ms" rows "uninst ms" "sub rows" "dirty10 kB" "dirtyN kB" "xembed 1" "xembed n"
+    # shellcheck disable=SC2086
+    tr_later=$(set -- $tr; echo "$2")
     for row in "tolvane|$t|$tx" "bare_tray|$b|$bx" "copyq|$c|$cx"; do
         name=${row%%|*}
         rest=${row#*|}
@@ -137,8 +142,10 @@ cx=""
         [ -z "$d" ] && continue
         # shellcheck disable=SC2086
         set -- $d $x
-        printf '%-10s %9s %9s %6s %9s %8s %10s %10s %9s %9s\n' "$name" "$1" "$2" "$3" "$4" "$5" \
-            "$6" "$7" "${8:--}" "${9:--}"
+        nosub=$2
+        [ "$name" = tolvane ] && nosub=$tr_later
+        printf '%-10s %9s %9s %9s %6s %9s %8s %10s %10s %9s %9s\n' "$name" "$1" "$2" "$nosub" "$3" \
+            "$4" "$5" "$6" "$7" "${8:--}" "${9:--}"
     done
     echo "targets: D-Bus first and later <= CopyQ's; uninstall list <= 10 ms; XEmbed later <= 2x the floor;"
     echo "         dirty growth from the 10th to the last opening <= 100 kB"

@@ -10,8 +10,10 @@ SESSION_PACKAGES="xvfb xauth openbox xcompmgr trayer xdotool xclip x11-utils x11
  sway xwayland grim wl-clipboard qt6-wayland wayland-utils weston"
 # Building the .deb (dpkg-shlibdeps, file) and checking its desktop entry and AppStream metadata.
 PACKAGE_PACKAGES="dpkg-dev file desktop-file-utils appstream"
+# Counting the X requests the program makes (bench/clipboard.sh --requests).
+BENCH_PACKAGES="xtrace"
 missing=""
-for p in $BUILD_PACKAGES $SESSION_PACKAGES $PACKAGE_PACKAGES; do
+for p in $BUILD_PACKAGES $SESSION_PACKAGES $PACKAGE_PACKAGES $BENCH_PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then

@@ -7,7 +7,8 @@
 //     menu has them. Prints one line:
 //       first_ms later_ms rows sub_ms sub_rows dirty10_kB dirtyN_kB
 //     (later_ms and sub_ms are medians over the later openings; dirty is the program's
-//     Private_Dirty after the 10th and after the last opening).
+//     Private_Dirty after the 10th and after the last opening). MENU_HOST_ROOT_ONLY=1 opens
+//     the root alone.
 //   menu_host xembed OPENS X Y
 //     clicks (XTest, right button) at X,Y, where the program's icon sits in an XEmbed tray, and
 //     times the press to the menu window's mapping; Escape closes it. Prints:
@@ -212,12 +213,15 @@ int runDbus(int opens, const QStringList& command) {
         }
         int opened = 0;
         double subMs = 0;
-        if (const Row* uninstall = root.child("Uninstall Applications")) {
+        // MENU_HOST_ROOT_ONLY=1: the root alone, as a person who opens no submenu.
+        static const bool rootOnly = qEnvironmentVariableIntValue("MENU_HOST_ROOT_ONLY") > 0;
+        if (rootOnly) {
+        } else if (const Row* uninstall = root.child("Uninstall Applications")) {
             Row shown;
             subMs += openMenu(uninstall->id, shown);
             opened += shown.count();
         }
-        if (const Row* clipboard = root.child("Clipboard")) {
+        if (const Row* clipboard = rootOnly ? nullptr : root.child("Clipboard")) {
             Row shown;
             openMenu(clipboard->id, shown);
             if (const Row* blacklist = shown.child("Blacklist Apps")) {
