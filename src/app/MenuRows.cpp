@@ -56,4 +56,16 @@ void addChoiceFeatureRows(platform::Menu& submenu, const std::string& enableActi
         disableRowsExceptEnable(submenu);
 }
 
+namespace {
+unsigned generation = 0;
+} // namespace
+
+void forgetKeptRows() {
+    ++generation;
+}
+
+unsigned keptRowsGeneration() {
+    return generation;
+}
+
 } // namespace menurows

@@ -44,4 +44,10 @@ void addChoiceFeatureRows(platform::Menu& submenu, const std::string& enableActi
                           const std::string& preferencesAction,
                           std::initializer_list<ChoiceGroup> groups);
 
+// Submenus whose rows are costly to make (one per application) keep them from one build to the
+// next while what they are made from is the same. Forgetting every kept row makes the next build
+// a full one; the count moves on at each call, so a kept row remembers the count it was kept at.
+void forgetKeptRows();
+unsigned keptRowsGeneration();
+
 } // namespace menurows

@@ -61,6 +61,9 @@ public:
         items_.push_back(std::make_shared<MenuItem>(std::move(item)));
         return *items_.back();
     }
+    // A row made for an earlier build and kept because what it shows has not changed: shared
+    // as it is, submenu and all.
+    void addKeptItem(std::shared_ptr<MenuItem> item) { items_.push_back(std::move(item)); }
     const std::vector<std::shared_ptr<MenuItem>>& itemArray() const {
         makeRows();
         return items_;

@@ -1,9 +1,11 @@
 #include "app/AppDelegate.h"
+#include "app/MenuRows.h"
 #include "app/Windows.h"
 #include "platform/Menu.h"
 
 #include "cleanup/DVDiskAccess.h"
 #include "cleanup/DVDiskUtility.h"
+#include "layout/ApplicationEntries.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "ui/DVDialog.h"
@@ -40,11 +42,43 @@ void showAppMissing() {
         DVApplications::shared().reloadApplications();
 }
 
+// The applications' rows of the last list made, and everything they were made from: while all
+// of it is the same, the next list shows the same rows, so they are kept instead of made again
+// (500 applications are 500 names read and 500 rows with a submenu each, at every opening).
+struct KeptApplicationRows {
+    std::vector<platform::Url> applications;
+    std::string foldersStamp; // never empty while rows are kept
+    std::vector<std::string> excluded;
+    std::string ownName;
+    unsigned generation = 0;
+    std::vector<std::shared_ptr<platform::MenuItem>> rows;
+};
+
+KeptApplicationRows& keptApplicationRows() {
+    static KeptApplicationRows kept;
+    return kept;
+}
+
 platform::MenuItem rowWithToolTip(const std::string& title, const std::string& action,
                                   const std::string& path) {
     platform::MenuItem item(title, action, "");
     item.toolTip = path;
     return item;
+}
+
+// The history's rows (the list's first row), the records as they are stored when it opens.
+void addHistoryRows(DVUninstaller& uninstaller, platform::Menu& submenu) {
+    submenu.itemAtIndex(0).submenu = std::make_shared<platform::Menu>(
+        "Uninstallation History", [&uninstaller](platform::Menu& history) {
+            uninstaller.loadUninstalledApps();
+            for (const auto& record : uninstaller.uninstalledApps) {
+                if (!record || !record->appName)
+                    continue;
+                history.addItem(
+                    rowWithToolTip(DVApplications::applicationDisplayName(*record->appName),
+                                   "showUninstalledApp:", record->appName->path()));
+            }
+        });
 }
 
 } // namespace
@@ -67,6 +101,21 @@ void AppDelegate::addUninstallRows(platform::Menu& submenu) {
 
     const std::string& ownName = platform::Platform::current().bundleName;
     const auto& applications = uninstallerModel.applicationsSorted;
+    // The names come from the kept readings of the application folders: while the folders are
+    // as they were, so are the names. An empty stamp (folders changing, or not the entry
+    // format) keeps nothing.
+    const std::string stamp = platform::applicationFoldersStamp(
+        platform::Platform::current().locations, DVDiskUtility::shared().homeRelativePath(""));
+    KeptApplicationRows& kept = keptApplicationRows();
+    if (!stamp.empty() && stamp == kept.foldersStamp && applications == kept.applications &&
+        systemApps == kept.excluded && ownName == kept.ownName &&
+        kept.generation == menurows::keptRowsGeneration()) {
+        for (const auto& row : kept.rows)
+            submenu.addKeptItem(row);
+        addHistoryRows(uninstallerModel, submenu);
+        return;
+    }
+    kept = KeptApplicationRows{};
     const std::vector<std::string> names = DVApplications::applicationDisplayNames(applications);
     for (std::size_t i = 0; i < applications.size(); ++i) {
         const platform::Url& url = applications[i];
@@ -82,20 +131,18 @@ void AppDelegate::addUninstallRows(platform::Menu& submenu) {
                 actions.addItem(rowWithToolTip("Uninstall", "uninstallApp:", path));
             });
         submenu.addItem(std::move(row));
+        kept.rows.push_back(submenu.itemArray().back());
     }
-
-    // The records as they are stored when the history opens.
-    submenu.itemAtIndex(0).submenu =
-        std::make_shared<platform::Menu>("Uninstallation History", [this](platform::Menu& history) {
-            uninstallerModel.loadUninstalledApps();
-            for (const auto& record : uninstallerModel.uninstalledApps) {
-                if (!record || !record->appName)
-                    continue;
-                history.addItem(
-                    rowWithToolTip(DVApplications::applicationDisplayName(*record->appName),
-                                   "showUninstalledApp:", record->appName->path()));
-            }
-        });
+    if (!stamp.empty()) {
+        kept.applications = applications;
+        kept.foldersStamp = stamp;
+        kept.excluded = systemApps;
+        kept.ownName = ownName;
+        kept.generation = menurows::keptRowsGeneration();
+    } else {
+        kept.rows.clear();
+    }
+    addHistoryRows(uninstallerModel, submenu);
 }
 
 void AppDelegate::openApp(platform::MenuItem& sender) {

@@ -2,10 +2,15 @@
 // watcher waits: the program with the real tray, and the desktop's host beside it, which reads
 // the menu the way a desktop that draws it does.
 #include "app/AppDelegate.h"
+#include "app/MenuRows.h"
+#include "cleanup/DVDiskUtility.h"
+#include "layout/ApplicationEntries.h"
 #include "platform/qt/QtStatusItem.h"
 #include "settings/DVTintScreen.h"
 #include "support/ParentDeath.h"
 #include "support/TestPlatform.h"
+#include "uninstaller/DVUninstaller.h"
+#include "uninstaller/UninstalledApp.h"
 #include "x11/support/X11Support.h"
 
 #include <QApplication>
@@ -26,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -613,6 +620,7 @@ TEST(shell_sni, ManyApplicationsProgramSide) {
 
     // A full rebuild of the menu now, every submenu made, as the host would show it.
     const auto rebuilt = [&] {
+        menurows::forgetKeptRows();
         delegate.buildStatusMenu(false);
         return shownFromData(*delegate.mainMenu);
     };
@@ -625,6 +633,9 @@ TEST(shell_sni, ManyApplicationsProgramSide) {
         const char* name;
         std::function<void()> change;
     };
+    // Each step's change is made twice, once a folder just changed and once it settled: the
+    // second time to other applications, so that each change shows.
+    int pass = 0;
     const Step steps[] = {
         {"first opening",
          [] {
@@ -634,33 +645,75 @@ TEST(shell_sni, ManyApplicationsProgramSide) {
          }},
         {"an application of the user's and one of the system's installed",
          [&] {
-             userEntries.push_back(installUser(700));
-             systemEntries.push_back(installSystem(700));
+             userEntries.push_back(installUser(700 + pass));
+             systemEntries.push_back(installSystem(700 + pass));
          }},
         {"an application of each removed",
          [&] {
-             ::unlink(userEntries[3].c_str());
-             ::unlink(systemEntries[5].c_str());
+             ::unlink(userEntries[3 + pass].c_str());
+             ::unlink(systemEntries[5 + pass].c_str());
          }},
         {"the catalogue scanned again (Reload Apps)",
          [&] {
              platform::MenuItem reload("Reload Apps", "reloadApps:");
              delegate.reloadApps(reload);
          }},
+        {"an application renamed by a new entry in its place",
+         [&] {
+             const std::string replaced = userEntries[7] + ".new";
+             ASSERT_EQ(::rename(t.dir
+                                    .writeFile(replaced.substr(t.dir.path().size() + 1),
+                                               entry("Renamed Tool " + std::to_string(pass),
+                                                     t.dir.path() + "/home/.local/opt/app7/run"))
+                                    .c_str(),
+                                userEntries[7].c_str()),
+                       0);
+         }},
+        {"an uninstallation recorded in the history",
+         [&] {
+             auto record = std::make_shared<UninstalledApp>();
+             record->appName = platform::Url::fileURLWithPath(userEntries[9 + pass]);
+             delegate.uninstallerModel.addUninstalledApp(record);
+         }},
+    };
+    // The application folders as they are some seconds after a change: what the program reads
+    // of them may then be kept (a folder changed in the last moments is read again each time).
+    const auto settleFolders = [&] {
+        for (const char* folder :
+             {"home/.local/share/applications", "system/usr/share/applications"}) {
+            timespec times[2];
+            ::clock_gettime(CLOCK_REALTIME, &times[0]);
+            times[0].tv_sec -= 10;
+            times[1] = times[0];
+            ASSERT_EQ(::utimensat(AT_FDCWD, (t.dir.path() + "/" + folder).c_str(), times, 0), 0);
+        }
     };
     bool grouped = false;
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.change();
-        const auto shown = shownNow(grouped);
-        const auto built = rebuilt();
-        EXPECT_EQ(firstDifference(shown, built), "");
-        const Shown* uninstall = findShown(shown, "Uninstall Applications");
-        ASSERT_TRUE(uninstall);
-        EXPECT_GE(uninstall->rows.size(), 4u + 499u);
-        host.event(0, "closed", grouped);
-        grouped = !grouped;
-    }
+    for (const bool settled : {false, true})
+        for (const auto& step : steps) {
+            pass = settled ? 1 : 0;
+            SCOPED_TRACE(step.name);
+            SCOPED_TRACE(settled ? "the folders settled after the change"
+                                 : "the folders just changed");
+            step.change();
+            if (settled) {
+                settleFolders();
+                // What the program reads of the folders may now be kept.
+                ASSERT_FALSE(
+                    platform::applicationFoldersStamp(t.platform->locations,
+                                                      DVDiskUtility::shared().homeRelativePath(""))
+                        .empty())
+                    << "the application folders count as changing still";
+            }
+            const auto shown = shownNow(grouped);
+            const auto built = rebuilt();
+            EXPECT_EQ(firstDifference(shown, built), "");
+            const Shown* uninstall = findShown(shown, "Uninstall Applications");
+            ASSERT_TRUE(uninstall);
+            EXPECT_GE(uninstall->rows.size(), 4u + 499u);
+            host.event(0, "closed", grouped);
+            grouped = !grouped;
+        }
 
     // A feature changes between the opening of the root and of its submenu: the submenu shows
     // the feature as it is when it opens.
