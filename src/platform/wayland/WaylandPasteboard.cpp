@@ -340,6 +340,8 @@ std::optional<std::string> WaylandPasteboard::fetch(const std::string& type) {
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     zwlr_data_control_offer_v1_receive(selection_->offer, type.c_str(), fds[1]);
     close(fds[1]);
+    // Sending may handle events that came before: the selection may change, or the link go.
+    const Offer* asked = selection_.get();
     link_->flush();
     const auto deadline = std::chrono::steady_clock::now() + ownerTimeout_;
     std::string bytes;
@@ -364,7 +366,8 @@ std::optional<std::string> WaylandPasteboard::fetch(const std::string& type) {
         if (left.count() <= 0) {
             // A source still writing, or writing nothing, when time is up: nothing is had of
             // this change, and nothing more is asked of it.
-            selection_->unresponsive = true;
+            if (selection_.get() == asked)
+                selection_->unresponsive = true;
             return finish(std::nullopt);
         }
         pollfd p{fds[0], POLLIN, 0};
@@ -406,6 +409,8 @@ std::optional<std::string> WaylandPasteboard::string() {
         return std::nullopt;
     if (selection_->text)
         return *selection_->text;
+    // A read may handle events: what it gives is kept only for the offer it was asked of.
+    const Offer* asked = selection_.get();
     std::optional<std::string> text;
     for (const char* type : plainTextTypes)
         if (offers(type)) {
@@ -413,10 +418,10 @@ std::optional<std::string> WaylandPasteboard::string() {
                 text = withoutTrailingNul(*bytes);
             break;
         }
-    if (!text && !selection_->unresponsive && offers("text/html"))
+    if (!text && selection_.get() == asked && !selection_->unresponsive && offers("text/html"))
         if (auto html = fetch("text/html"))
             text = plainTextOfHtml(*html);
-    if (selection_)
+    if (selection_.get() == asked)
         selection_->text = text;
     return text;
 }
@@ -433,6 +438,7 @@ bool WaylandPasteboard::isMarkedSecret() {
         return false;
     if (selection_->secret)
         return *selection_->secret;
+    const Offer* asked = selection_.get();
     bool secret = false;
     if (offers(secretHintType)) {
         // An owner that marks a copy secret and then does not say so has it treated as one.
@@ -440,7 +446,8 @@ bool WaylandPasteboard::isMarkedSecret() {
         secret =
             !reply || QByteArray::fromStdString(withoutTrailingNul(*reply)).trimmed() == "secret";
     }
-    selection_->secret = secret;
+    if (selection_.get() == asked)
+        selection_->secret = secret;
     return secret;
 }
 
