@@ -42,9 +42,9 @@ template <class List> bool holdsIndex(const List& list, long index) {
 // the poll's second of it, several copies within that second record the last, and nothing wakes
 // the program while nothing is copied.
 void startPoll(AppDelegate& delegate) {
-    // The blacklist is read with the application lists, which the "Blacklist Apps" rows refresh
-    // only when they are shown: the poll checks the stored one from its first look.
-    delegate.clipboardModel.refreshApplications();
+    // The "Blacklist Apps" rows read the stored blacklist only when they are shown: the poll
+    // checks it from its first look.
+    delegate.clipboardModel.refreshBlacklist();
     AppDelegate* self = &delegate;
     delegate.clipboardChangesTold = pasteboard().setChangeHandler([self] {
         if (AppDelegate::shared() == self)
