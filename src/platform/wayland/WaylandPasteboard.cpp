@@ -252,11 +252,12 @@ void WaylandPasteboard::linkLost() {
 }
 
 bool WaylandPasteboard::isAvailable() const {
-    return offered_ && session_->isConnected();
+    // Copy-back and clearing need the manager too, which the compositor may take back.
+    return offered_ && session_->isConnected() && session_->dataControl();
 }
 
 bool WaylandPasteboard::isLinked() const {
-    return device_ && link_ && link_->isConnected();
+    return device_ && link_ && link_->isConnected() && link_->dataControl();
 }
 
 void WaylandPasteboard::offerMade(zwlr_data_control_offer_v1* offer) {
