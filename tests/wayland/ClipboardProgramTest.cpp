@@ -10,11 +10,13 @@
 #include "support/FreedesktopRoot.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -80,6 +82,17 @@ bool waitForFocus(const wl::Child& client) {
         15000);
 }
 
+// Whether the screen shows the program's blue tint at "90% Intensity" over a white window there,
+// as the compositor blends it.
+bool tinted(int x, int y) {
+    const QImage shot = wl::screenshot();
+    if (shot.isNull())
+        return false;
+    const QRgb pixel = shot.pixel(x, y);
+    return std::abs(qRed(pixel) - 157) <= 2 && std::abs(qGreen(pixel) - 195) <= 2 &&
+           std::abs(qBlue(pixel) - 232) <= 2;
+}
+
 // The white window of another application with the given app_id (empty: none at all).
 std::unique_ptr<wl::Child> startWhiteClientWithAppId(const std::string& log,
                                                      const std::string& appId) {
@@ -114,7 +127,8 @@ void copyAndWait(const std::map<std::string, std::string>& types,
 class ProgramOnSway {
 public:
     ProgramOnSway(testing_support::TempDir& dir, const std::map<std::string, bool>& bools,
-                  const std::vector<std::string>& blacklisted = {}) {
+                  const std::vector<std::string>& blacklisted = {},
+                  const std::map<std::string, std::string>& strings = {}) {
         const std::string config = dir.makeDir("config");
         if (!blacklisted.empty()) {
             std::vector<platform::Url> urls;
@@ -129,7 +143,7 @@ public:
         // The program takes its data folder from the environment it inherits.
         const QByteArray before = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir / "home/.local/share"));
-        child_ = wl::startProgram(dir, bools, {}, std::getenv("WAYLAND_DISPLAY"));
+        child_ = wl::startProgram(dir, bools, strings, std::getenv("WAYLAND_DISPLAY"));
         if (before.isNull())
             qunsetenv("XDG_DATA_HOME");
         else
@@ -256,8 +270,12 @@ TEST_F(WlProgramClipboard, HostileCopiesLeaveTheProgramRecording) {
     entryFor(dir, otherAppId, "Notes");
     auto app = startWhiteClientWithAppId(dir / "presses", otherAppId);
     ASSERT_TRUE(waitForFocus(*app));
-    ProgramOnSway program(dir, {{keys::ClipboardEnabled, true}});
+    ProgramOnSway program(dir, {{keys::ClipboardEnabled, true}, {keys::TintScreenEnabled, true}},
+                          {},
+                          {{keys::SelectedTintScreenColor, "Blue Color"},
+                           {keys::SelectedIntensity, "90% Intensity"}});
     ASSERT_TRUE(program.child().running());
+    ASSERT_TRUE(wl::waitUntil([] { return tinted(640, 400); }, 20000)) << "the tint did not show";
     wl::settle(1500);
 
     const long before = program.status("VmRSS:");
@@ -268,6 +286,7 @@ TEST_F(WlProgramClipboard, HostileCopiesLeaveTheProgramRecording) {
                 {{"TOLVANE_COPIER_FILLER_TYPES", "10000"}});
     copyAndWait({{plainType, "ordinary-copy-after"}});
     ASSERT_TRUE(program.child().running());
+    EXPECT_TRUE(tinted(640, 400)) << "the program's other tools went with the clipboard's link";
     // 1 GiB was offered; a read holds at most 8 MiB.
     EXPECT_LT(program.status("VmHWM:") - before, 32 * 1024);
 
