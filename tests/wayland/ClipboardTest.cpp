@@ -256,6 +256,24 @@ TEST_F(WlClipboard, AnOfferTooLargeToSendCostsTheClipboardItsLinkForAMoment) {
     EXPECT_TRUE(connection->isConnected());
 }
 
+// The clipboard's own connection goes to the compositor of the program's connection, whatever
+// the environment names: here the environment names weston, which has no data control.
+TEST_F(WlClipboard, TheClipboardLinksToTheCompositorOfTheProgramsConnection) {
+    if (!wl::haveWeston())
+        GTEST_SKIP() << "needs the headless weston of scripts/wayland-session.sh";
+    const std::string sway = std::getenv("WAYLAND_DISPLAY");
+    auto session = std::make_shared<WaylandConnection>(sway);
+    ASSERT_TRUE(session->isConnected());
+    qputenv("WAYLAND_DISPLAY", QByteArray::fromStdString(wl::westonDisplay()));
+    auto elsewhere = std::make_unique<WaylandPasteboard>(session);
+    qputenv("WAYLAND_DISPLAY", QByteArray::fromStdString(sway));
+    EXPECT_TRUE(elsewhere->isLinked());
+    const long count = elsewhere->changeCount();
+    auto copier = wl::startCopier({{"text/plain;charset=utf-8", "seen on sway"}});
+    EXPECT_TRUE(wl::waitUntil([&] { return elsewhere->changeCount() != count; }, 10000));
+    EXPECT_EQ(elsewhere->string(), "seen on sway");
+}
+
 // A clear followed by a text, as the program makes them, is one change of the clipboard for the
 // other clients and the program alike, as on X11: no client sees an empty clipboard between.
 TEST_F(WlClipboard, AClearFollowedByATextIsOneChange) {

@@ -15,10 +15,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::wayland {
@@ -99,6 +102,21 @@ std::optional<std::string> plainTextOfHtml(const std::string& bytes) {
     return text.toStdString();
 }
 
+// The compositor's socket a connection is made to, as a path a second connection can take; empty
+// when it cannot be told (the environment's compositor is then taken).
+std::string socketOf(wl_display* display) {
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    if (!display ||
+        getpeername(wl_display_get_fd(display), reinterpret_cast<sockaddr*>(&address), &length) !=
+            0 ||
+        address.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path))
+        return {};
+    const std::string path(address.sun_path,
+                           strnlen(address.sun_path, length - offsetof(sockaddr_un, sun_path)));
+    return !path.empty() && path.front() == '/' ? path : std::string();
+}
+
 std::string withoutTrailingNul(std::string text) {
     while (!text.empty() && text.back() == '\0')
         text.pop_back();
@@ -149,6 +167,8 @@ WaylandPasteboard::WaylandPasteboard(std::shared_ptr<WaylandConnection> session,
     if (!session_ || !session_->isConnected() || !session_->dataControl() || !session_->seat())
         return;
     offered_ = true;
+    if (socketName_.empty())
+        socketName_ = socketOf(session_->display());
     WaylandConnection::Observer observer;
     observer.lost = [this] {
         // The compositor is gone: so is the clipboard, for good.
