@@ -44,6 +44,10 @@ bool isTypeLookedFor(const char* type) {
            std::any_of(std::begin(plainTextTypes), std::end(plainTextTypes), same);
 }
 
+// An offer of more types than this has the compositor asked whether it still hears the program
+// (no real offer comes near; the compositor fails only at thousands).
+constexpr std::size_t probeAfterTypes = 128;
+
 // A read that held more than this gives its memory back to the system when it ends.
 constexpr std::size_t heldMuch = 1u << 20;
 
@@ -128,8 +132,9 @@ std::string withoutTrailingNul(std::string text) {
 // One offer of the compositor: its types and what has been read of it.
 struct WaylandPasteboard::Offer {
     zwlr_data_control_offer_v1* offer = nullptr;
-    std::vector<std::string> types;
-    bool unresponsive = false; // a read ran out of time: nothing more is asked of this change
+    std::vector<std::string> types; // of those the program reads
+    std::size_t announced = 0;      // types told, read or not
+    bool unresponsive = false;      // a read ran out of time: nothing more is asked of this change
     std::optional<std::optional<std::string>> text;
     std::optional<bool> secret;
     ~Offer() {
@@ -281,13 +286,6 @@ bool WaylandPasteboard::isLinked() const {
 }
 
 void WaylandPasteboard::offerMade(zwlr_data_control_offer_v1* offer) {
-    // A compositor that could not send the whole offer stops sending to this connection, and
-    // closes it only when it next hears from it: a question now has it closed, and the link made
-    // again, instead of left deaf.
-    if (!probe_ && link_) {
-        probe_ = wl_display_sync(link_->display());
-        wl_callback_add_listener(probe_, &probeListener, this);
-    }
     auto made = std::make_unique<Offer>();
     made->offer = offer;
     zwlr_data_control_offer_v1_add_listener(offer, &offerListener, this);
@@ -298,11 +296,17 @@ void WaylandPasteboard::offerType(zwlr_data_control_offer_v1* offer, const char*
     // Every name is looked at (a comparison with the few the program reads), and only those are
     // kept: an offer of thousands of types costs no memory, and a text type after all of them
     // is still found.
-    if (!type || !isTypeLookedFor(type))
-        return;
     for (auto& o : incoming_)
         if (o->offer == offer) {
-            if (std::find(o->types.begin(), o->types.end(), type) == o->types.end())
+            // A compositor that cannot send the whole of a long offer stops sending to this
+            // connection, and closes it only when it next hears from it: a question then has it
+            // closed, and the link made again, instead of left deaf.
+            if (++o->announced == probeAfterTypes && !probe_ && link_) {
+                probe_ = wl_display_sync(link_->display());
+                wl_callback_add_listener(probe_, &probeListener, this);
+            }
+            if (type && isTypeLookedFor(type) &&
+                std::find(o->types.begin(), o->types.end(), type) == o->types.end())
                 o->types.emplace_back(type);
             return;
         }
