@@ -304,4 +304,44 @@ TEST(WlCompositorLossProgram, EndsCleanlyAndTheNextStartTintsAgain) {
     again->stop();
 }
 
+// What the program recorded just before the compositor died reaches the preferences file, also
+// a second copy inside the quiet time that gathers a burst of changes into one write.
+TEST(WlCompositorLossProgram, WhatWasRecordedJustBeforeIsKept) {
+    if (!wl::haveSway())
+        GTEST_SKIP() << "needs the headless sway of scripts/wayland-session.sh";
+    testing_support::TempDir dir;
+    PrivateSway sway;
+    ASSERT_TRUE(sway.started());
+    auto program = wl::startProgram(dir, {{keys::ClipboardEnabled, true}}, {}, sway.socket());
+    const auto storedHistory = [&] {
+        platform::UserDefaults onFile(dir / "config/com.drevalo.Tolvane.plist");
+        const auto data = onFile.dataForKey(keys::ClipboardContent);
+        const auto value = data ? platform::plist::decode(*data) : std::nullopt;
+        const auto history = value ? DVClipboard::decodeHistory(*value) : std::nullopt;
+        return history.value_or(std::vector<std::string>{});
+    };
+    const auto copy = [&](const char* text) {
+        return std::make_unique<wl::Child>(
+            TOLVANE_WAYLAND_COPIER_HELPER, QStringList{},
+            std::map<QString, QString>{
+                {"TOLVANE_COPIER_TYPES", QString("text/plain;charset=utf-8\t") + text},
+                {"WAYLAND_DISPLAY", QString::fromStdString(sway.socket())}});
+    };
+    // Another application in front, whose copies are recorded.
+    wl::Child front(TOLVANE_WAYLAND_WHITE_CLIENT_HELPER, {},
+                    {{"TOLVANE_WHITE_CLIENT_LOG", QString::fromStdString(dir / "presses")},
+                     {"QT_QPA_PLATFORM", "wayland"},
+                     {"WAYLAND_DISPLAY", QString::fromStdString(sway.socket())}});
+    ASSERT_TRUE(wl::waitUntil(
+        [&] { return sway.screenshot().pixel(320, 240) == qRgb(255, 255, 255); }, 20000));
+    auto first = copy("first copy");
+    ASSERT_TRUE(wl::waitUntil([&] { return !storedHistory().empty(); }, 10000)) << program->stop();
+    auto second = copy("second copy");
+    // Recorded within the poll's second, and not yet written: the quiet time lasts seconds.
+    wl::settle(1500);
+    sway.kill();
+    ASSERT_TRUE(program->process().waitForFinished(10000));
+    EXPECT_EQ(storedHistory(), (std::vector<std::string>{"second copy", "first copy"}));
+}
+
 } // namespace
