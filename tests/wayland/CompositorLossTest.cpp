@@ -85,6 +85,12 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Installs a platform of do-nothing backends when dropped: the test's backends then go before
+// its compositor does, and no later test hears of its loss.
+struct UninstallAtEnd {
+    ~UninstallAtEnd() { platform::Platform::install(std::make_shared<platform::Platform>()); }
+};
+
 // The program's Wayland backends on one compositor, in a test platform.
 struct Backends {
     explicit Backends(const std::string& socket)
@@ -146,6 +152,7 @@ protected:
 TEST_P(WlCompositorLoss, ToolsTurnOffAndTheProgramRests) {
     PrivateSway sway;
     ASSERT_TRUE(sway.started());
+    UninstallAtEnd uninstall;
     auto t = testing_support::makeTestPlatform();
     Backends backends(sway.socket());
     ASSERT_TRUE(backends.connection->isConnected());
@@ -247,6 +254,85 @@ TEST_P(WlCompositorLoss, ToolsTurnOffAndTheProgramRests) {
 INSTANTIATE_TEST_SUITE_P(Table, WlCompositorLoss,
                          ::testing::Values(LossCase{"QtStaysConnected", false},
                                            LossCase{"QtsCompositorGoesToo", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TakenBack {
+    const char* name;
+    const char* interface;        // the global the compositor takes back
+    std::vector<const char*> off; // the tools that go off with it
+    std::vector<const char*> on;  // those that stay
+};
+
+void PrintTo(const TakenBack& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WlGlobalTakenBack : public ::testing::TestWithParam<TakenBack> {
+protected:
+    void SetUp() override {
+        if (!wl::haveSway())
+            GTEST_SKIP() << "needs the headless sway of scripts/wayland-session.sh";
+    }
+};
+
+// A compositor that takes back a global the tools use (sway never does; its registry's
+// global_remove is played to the connection): the tools that need it go off with one notice,
+// the others stay on, and nothing sends a request on what was taken back.
+TEST_P(WlGlobalTakenBack, TurnsOffOnlyTheToolsThatNeedIt) {
+    const auto& c = GetParam();
+    PrivateSway sway;
+    ASSERT_TRUE(sway.started());
+    UninstallAtEnd uninstall;
+    auto t = testing_support::makeTestPlatform();
+    Backends backends(sway.socket());
+    backends.install(*t.platform);
+    auto& store = *t.platform->defaults;
+    store.setBool(true, keys::StartMessageAlertSuppression);
+    for (const char* key : onTools)
+        store.setBool(true, key);
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(fire(delegate->sleepTimer));
+    ASSERT_TRUE(backends.awake->isInhibiting());
+
+    const std::uint32_t name = backends.connection->globalName(c.interface);
+    ASSERT_NE(name, 0u) << c.interface;
+    backends.connection->globalRemoved(name);
+    EXPECT_EQ(backends.connection->globalName(c.interface), 0u);
+    ASSERT_TRUE(wl::waitUntil([&] { return !t.modal.alerts.empty(); })) << "no notice";
+    delegate->buildStatusMenu(false);
+    for (const char* heading : c.off)
+        EXPECT_FALSE(isOn(*delegate->mainMenu, heading)) << heading << " still reads as on";
+    for (const char* heading : c.on)
+        EXPECT_TRUE(isOn(*delegate->mainMenu, heading)) << heading << " went off";
+    ASSERT_EQ(t.modal.alerts.size(), 1u);
+
+    // What is left still works, and asks nothing of what went.
+    fire(delegate->sleepTimer);
+    backends.pasteboard->setString("after");
+    delegate->applyTintScreen();
+    EXPECT_TRUE(backends.connection->roundtrip()) << "a request on a global taken back";
+    EXPECT_TRUE(backends.connection->isConnected());
+    for (const char* key : onTools)
+        EXPECT_TRUE(store.boolForKey(key)) << key;
+    delegate.reset();
+    EXPECT_TRUE(backends.connection->roundtrip());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WlGlobalTakenBack,
+                         ::testing::Values(TakenBack{"DataControl",
+                                                     "zwlr_data_control_manager_v1",
+                                                     {"Clipboard"},
+                                                     {"Tint Screen", "Prevent Sleep"}},
+                                           // The idle inhibitor's surface is a layer surface too.
+                                           TakenBack{"LayerShell",
+                                                     "zwlr_layer_shell_v1",
+                                                     {"Tint Screen", "Prevent Sleep"},
+                                                     {"Clipboard"}},
+                                           TakenBack{"IdleInhibit",
+                                                     "zwp_idle_inhibit_manager_v1",
+                                                     {"Prevent Sleep"},
+                                                     {"Tint Screen", "Clipboard"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The real program on a compositor that dies: Qt's wayland platform ends the process ("The

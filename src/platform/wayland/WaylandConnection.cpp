@@ -217,7 +217,7 @@ void WaylandConnection::flush() {
         return;
     }
     if (wl_display_flush(display_) < 0 && errno != EAGAIN)
-        markLost();
+        markLost(errno);
 }
 
 bool WaylandConnection::roundtrip() {
@@ -243,7 +243,7 @@ void WaylandConnection::readEvents() {
     flush();
 }
 
-void WaylandConnection::markLost() {
+void WaylandConnection::markLost(int failure) {
     if (lost_)
         return;
     lost_ = true;
@@ -251,7 +251,8 @@ void WaylandConnection::markLost() {
     if (notifier_)
         notifier_->setEnabled(false);
     QObject::disconnect(beforeSleep_);
-    const int error = wl_display_get_error(display_);
+    // A failed send leaves no error on the display; the send's own tells.
+    const int error = wl_display_get_error(display_) ? wl_display_get_error(display_) : failure;
     if (error == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t id = 0;

@@ -88,7 +88,8 @@ public:
 
 private:
     void readEvents();
-    void markLost();
+    // `failure`: the errno of the call that failed, when the display keeps none.
+    void markLost(int failure = 0);
     void releaseGlobal(const std::string& interface);
 
     wl_display* display_ = nullptr;
