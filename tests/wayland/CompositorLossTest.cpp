@@ -16,6 +16,7 @@
 #include "settings/PreferenceKeys.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestPlatform.h"
+#include "wayland/wlr-layer-shell-unstable-v1-client.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <wayland-client.h>
 
 #include <ctime>
 #include <mutex>
@@ -131,6 +133,9 @@ struct LossCase {
     const char* name;
     // Qt's windows are on the compositor that dies too (so no alert can show).
     bool windowsGoToo;
+    // The compositor lives on and closes only the program's own connection, for a request it
+    // refuses (a layer that does not exist), instead of dying.
+    bool protocolError = false;
 };
 
 void PrintTo(const LossCase& c, std::ostream* os) {
@@ -198,10 +203,24 @@ TEST_P(WlCompositorLoss, ToolsTurnOffAndTheProgramRests) {
         GTEST_SKIP() << "needs Qt on its wayland platform";
     if (GetParam().windowsGoToo)
         qtsCompositor.emplace("WAYLAND_DISPLAY", sway.socket());
-    sway.kill();
+    wl_surface* refusedSurface = nullptr;
+    zwlr_layer_surface_v1* refused = nullptr;
+    if (GetParam().protocolError) {
+        refusedSurface = wl_compositor_create_surface(backends.connection->compositor());
+        refused = zwlr_layer_shell_v1_get_layer_surface(backends.connection->layerShell(),
+                                                        refusedSurface, nullptr, 99, "refused");
+        backends.connection->flush();
+    } else {
+        sway.kill();
+    }
     ASSERT_TRUE(wl::waitUntil([&] { return !delegate->tintScreenModel.isTintScreenEnabled; }))
         << "the tint still reads as on after the compositor went";
     EXPECT_FALSE(backends.connection->isConnected());
+    // Proxies of a lost connection are freed as any other.
+    if (refused)
+        zwlr_layer_surface_v1_destroy(refused);
+    if (refusedSurface)
+        wl_surface_destroy(refusedSurface);
     wl::settle(100);
 
     delegate->buildStatusMenu(false);
@@ -229,7 +248,10 @@ TEST_P(WlCompositorLoss, ToolsTurnOffAndTheProgramRests) {
         return std::any_of(lines.begin(), lines.end(),
                            [&](const auto& line) { return line.find(text) != std::string::npos; });
     };
-    EXPECT_TRUE(logged("the connection to the compositor is lost"));
+    EXPECT_TRUE(logged(GetParam().protocolError
+                           ? "the compositor closed the connection: protocol error"
+                           : "the connection to the compositor is lost"));
+    EXPECT_EQ(sway.running(), GetParam().protocolError);
     if (GetParam().windowsGoToo) {
         EXPECT_EQ(t.modal.alerts.size(), alertsBefore);
         EXPECT_TRUE(logged("Tools Were Turned Off: Tint Screen and Clipboard need"));
@@ -253,7 +275,8 @@ TEST_P(WlCompositorLoss, ToolsTurnOffAndTheProgramRests) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WlCompositorLoss,
                          ::testing::Values(LossCase{"QtStaysConnected", false},
-                                           LossCase{"QtsCompositorGoesToo", true}),
+                                           LossCase{"QtsCompositorGoesToo", true},
+                                           LossCase{"OnlyTheProgramsConnection", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TakenBack {
