@@ -2,6 +2,7 @@
 #include "wayland/WaylandSupport.h"
 
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandIdleInhibit.h"
 #include "platform/wayland/WaylandWindows.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,30 @@ TEST(WlSwayOutputs, TheTintFollowsOutputsUnpluggedWhileItShows) {
     EXPECT_EQ(tint->surfaceCount(), 0u);
     EXPECT_TRUE(connection->roundtrip());
     EXPECT_TRUE(wl::waitUntil([&] { return !tinted(); }, 10000)) << "a stale tint is left";
+}
+
+// Prevent Sleep's inhibitor sits on a one-pixel surface of the first output: when that output is
+// unplugged, the next assertion holds a new one on an output still there.
+TEST(WlSwayOutputs, TheIdleInhibitorMovesOffAnOutputThatGoes) {
+    if (!wl::haveSway())
+        GTEST_SKIP() << "needs the headless sway of scripts/wayland-session.sh";
+    wl::PrivateSway nested(wl::PrivateSway::Backend::Nested, 2);
+    ASSERT_TRUE(nested.started());
+    auto connection = std::make_shared<platform::wayland::WaylandConnection>(nested.socket());
+    ASSERT_EQ(connection->outputs().size(), 2u);
+    platform::wayland::WaylandIdleInhibit awake(connection);
+    ASSERT_TRUE(awake.createAssertion("NoDisplaySleepAssertion", 255, "Prevent Sleep"));
+    ASSERT_TRUE(connection->roundtrip());
+    EXPECT_TRUE(awake.isInhibiting());
+    // The first output is the first window nested sway opened.
+    const auto outputs = wl::swayWindowsOf(nested.pid());
+    ASSERT_EQ(outputs.size(), 2u);
+    wl::sway({QString("[con_id=%1]").arg(outputs.front()), "kill"});
+    ASSERT_TRUE(wl::waitUntil([&] { return connection->outputs().size() == 1; }, 10000));
+    ASSERT_TRUE(connection->roundtrip());
+    ASSERT_TRUE(awake.createAssertion("NoDisplaySleepAssertion", 255, "Prevent Sleep"));
+    EXPECT_TRUE(connection->roundtrip()) << "a request on what the compositor took back";
+    EXPECT_TRUE(awake.isInhibiting()) << "the inhibitor is left on a surface that went";
 }
 
 // An observer's token may outlive its connection: dropping it then touches nothing.
