@@ -446,8 +446,9 @@ TEST(WlCompositorLossProgram, WhatWasRecordedJustBeforeIsKept) {
     auto first = copy("first copy");
     ASSERT_TRUE(wl::waitUntil([&] { return !storedHistory().empty(); }, 10000)) << program->stop();
     auto second = copy("second copy");
-    // Recorded within the poll's second, and not yet written: the quiet time lasts seconds.
-    wl::settle(1500);
+    // Recorded within the poll's second, and not yet written: the quiet time after the first
+    // write lasts five seconds.
+    wl::settle(2500);
     sway.kill();
     ASSERT_TRUE(program->process().waitForFinished(10000));
     EXPECT_EQ(storedHistory(), (std::vector<std::string>{"second copy", "first copy"}));
