@@ -3,9 +3,12 @@
 
 #include "app/MenuRows.h"
 #include "base/UnicodeText.h"
+#include "cleanup/DVDiskUtility.h"
 #include "effects/DesktopRefusal.h"
+#include "layout/ApplicationEntries.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "platform/UserDefaults.h"
 #include "settings/PreferenceKeys.h"
 #include "settings/StoreAccess.h"
 #include "ui/DVDialog.h"
@@ -25,6 +28,24 @@ platform::Pasteboard& pasteboard() {
 bool existsAtPath(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The "Blacklist Apps" rows of the last list made, and everything they were made from: while all
+// of it is the same, the next list shows the same rows, so they are kept instead of made again.
+// Making them again reads every application's name and makes a row per application at each
+// opening, and what is made and thrown away at every opening scatters the heap.
+struct KeptBlacklistRows {
+    std::string foldersStamp; // never empty while rows are kept
+    std::vector<platform::Url> catalogue;
+    // What the store held for the blacklist, once rows are kept (it may hold nothing).
+    std::optional<std::optional<std::vector<std::uint8_t>>> stored;
+    unsigned generation = 0;
+    std::vector<std::shared_ptr<platform::MenuItem>> rows;
+};
+
+KeptBlacklistRows& keptBlacklistRows() {
+    static KeptBlacklistRows kept;
+    return kept;
 }
 
 void stopTimer(std::shared_ptr<platform::Timer>& timer) {
@@ -235,6 +256,22 @@ void AppDelegate::addClipboardRows(platform::Menu& submenu) {
 void AppDelegate::addBlacklistRows(platform::Menu& blacklist) {
     blacklist.addItem(platform::MenuItem("Reload Apps", "reloadApps:"));
     menurows::addSeparator(blacklist);
+    // The lists come from the kept readings of the application folders and the stored
+    // blacklist: while the folders, the catalogue and the stored blacklist are as they were, so
+    // are the lists and their rows. An empty stamp (folders changing, or not the entry format)
+    // keeps nothing.
+    const std::string stamp = platform::applicationFoldersStamp(
+        platform::Platform::current().locations, DVDiskUtility::shared().homeRelativePath(""));
+    const auto stored = settings::store().dataForKey(keys::ClipboardBlacklistedApplications);
+    const auto& catalogue = DVApplications::shared().applicationsSorted;
+    KeptBlacklistRows& kept = keptBlacklistRows();
+    if (!stamp.empty() && stamp == kept.foldersStamp && kept.stored && stored == *kept.stored &&
+        catalogue == kept.catalogue && kept.generation == menurows::keptRowsGeneration()) {
+        for (const auto& row : kept.rows)
+            blacklist.addKeptItem(row);
+        return;
+    }
+    kept = KeptBlacklistRows{};
     clipboardModel.refreshApplications();
     const auto& blacklisted = clipboardModel.blacklistedApplicationsSorted;
     for (std::size_t i = 0; i < blacklisted.size(); ++i) {
@@ -254,4 +291,12 @@ void AppDelegate::addBlacklistRows(platform::Menu& blacklist) {
         row.toolTip = selectable[i].path();
         blacklist.addItem(std::move(row));
     }
+    if (stamp.empty())
+        return;
+    const auto& made = blacklist.itemArray();
+    kept.rows.assign(made.begin() + 2, made.end());
+    kept.foldersStamp = stamp;
+    kept.catalogue = catalogue;
+    kept.stored = stored;
+    kept.generation = menurows::keptRowsGeneration();
 }

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/MenuRows.h"
 #include "cleanup/DVDiskUtility.h"
+#include "clipboard/DVClipboard.h"
 #include "layout/ApplicationEntries.h"
 #include "platform/qt/QtStatusItem.h"
 #include "settings/DVTintScreen.h"
@@ -674,6 +675,20 @@ TEST(shell_sni, ManyApplicationsProgramSide) {
              auto record = std::make_shared<UninstalledApp>();
              record->appName = platform::Url::fileURLWithPath(userEntries[9 + pass]);
              delegate.uninstallerModel.addUninstalledApp(record);
+         }},
+        {"an application put on the blacklist from its row",
+         [&] {
+             ASSERT_FALSE(delegate.clipboardModel.applicationsSorted.empty());
+             platform::MenuItem row("", "clipboardApplicationClicked:");
+             row.tag = 0;
+             delegate.clipboardApplicationClicked(row);
+         }},
+        {"the stored blacklist changed by another part of the program",
+         [&] {
+             DVClipboard elsewhere;
+             elsewhere.refreshApplications();
+             ASSERT_GT(elsewhere.applicationsSorted.size(), 2u);
+             elsewhere.addToBlacklist(elsewhere.applicationsSorted[2]);
          }},
     };
     // The application folders as they are some seconds after a change: what the program reads
