@@ -693,11 +693,16 @@ TEST(shell_sni, ManyApplicationsProgramSide) {
     };
     // The application folders as they are some seconds after a change: what the program reads
     // of them may then be kept (a folder changed in the last moments is read again each time).
+    // A folder nothing changed in keeps its time, so that what was kept of it may be used.
     const auto settleFolders = [&] {
         for (const char* folder :
              {"home/.local/share/applications", "system/usr/share/applications"}) {
             timespec times[2];
             ::clock_gettime(CLOCK_REALTIME, &times[0]);
+            struct stat st;
+            ASSERT_EQ(::stat((t.dir.path() + "/" + folder).c_str(), &st), 0);
+            if (st.st_mtim.tv_sec < times[0].tv_sec - 5)
+                continue;
             times[0].tv_sec -= 10;
             times[1] = times[0];
             ASSERT_EQ(::utimensat(AT_FDCWD, (t.dir.path() + "/" + folder).c_str(), times, 0), 0);
