@@ -21,6 +21,7 @@
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/wayland/SwayWindowServer.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandIdleInhibit.h"
 #include "platform/wayland/WaylandLimits.h"
@@ -66,7 +67,12 @@ void installWaylandBackends(platform::Platform& p,
                             platform::linuxbackend::LinuxWorkspace& workspace) {
     namespace wl = platform::wayland;
     auto connection = std::make_shared<wl::WaylandConnection>();
-    p.windows = std::make_shared<wl::WaylandWindowFactory>(connection);
+    // sway's (or i3's) IPC tells where the windows are and what the desktop shows.
+    auto windowServer = std::make_shared<wl::SwayWindowServer>();
+    if (windowServer->isAvailable())
+        p.windowServer = windowServer;
+    p.windows = std::make_shared<wl::WaylandWindowFactory>(
+        connection, windowServer->isAvailable() ? windowServer : nullptr);
     auto pasteboard = std::make_shared<wl::WaylandPasteboard>(connection);
     if (pasteboard->isAvailable())
         p.pasteboard = pasteboard;
@@ -79,8 +85,10 @@ void installWaylandBackends(platform::Platform& p,
         p.powerAssertions = std::make_shared<platform::PowerAssertionChain>(
             std::vector<std::shared_ptr<platform::PowerAssertions>>{
                 std::make_shared<platform::linuxbackend::DBusScreenSaver>(), awake});
-    p.limits = std::make_shared<wl::WaylandLimits>(
+    auto limits = std::make_shared<wl::WaylandLimits>(
         connection, [pasteboard] { return pasteboard->isAvailable(); });
+    limits->setWindowListReady([windowServer] { return windowServer->isAvailable(); });
+    p.limits = limits;
 }
 
 std::shared_ptr<platform::Platform> makePlatform(bool wayland) {

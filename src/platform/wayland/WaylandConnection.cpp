@@ -30,6 +30,17 @@ void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
 
 const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
 
+void onOutputGeometry(void* data, wl_output* output, std::int32_t x, std::int32_t y, std::int32_t,
+                      std::int32_t, std::int32_t, const char*, const char*, std::int32_t) {
+    static_cast<WaylandConnection*>(data)->outputPlaced(output, x, y);
+}
+void onOutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void onOutputDone(void*, wl_output*) {}
+void onOutputScale(void*, wl_output*, std::int32_t) {}
+
+const wl_output_listener outputListener{onOutputGeometry, onOutputMode, onOutputDone,
+                                        onOutputScale,    nullptr,      nullptr};
+
 template <class T>
 T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
         std::uint32_t offered, std::uint32_t wanted) {
@@ -113,6 +124,7 @@ void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
     } else if (is(wl_output_interface)) {
         outputVersion_ = std::min<std::uint32_t>(version, 3);
         Output output{name, bind<wl_output>(registry_, name, &wl_output_interface, version, 3)};
+        wl_output_add_listener(output.output, &outputListener, this);
         outputs_.push_back(output);
         for (auto& [id, observer] : std::map(observers_))
             if (observer.outputAdded)
@@ -151,6 +163,14 @@ void WaylandConnection::globalRemoved(std::uint32_t name) {
         if (observer.outputRemoved)
             observer.outputRemoved(output);
     releaseOutput(output.output, outputVersion_);
+}
+
+void WaylandConnection::outputPlaced(wl_output* output, int x, int y) {
+    for (auto& o : outputs_)
+        if (o.output == output) {
+            o.x = x;
+            o.y = y;
+        }
 }
 
 std::shared_ptr<void> WaylandConnection::observe(Observer observer) {

@@ -17,8 +17,12 @@ public:
     WaylandLimits(std::shared_ptr<WaylandConnection> connection,
                   std::function<bool()> clipboardReady);
     std::string lackFor(DesktopTool tool) const override;
+    // Tells whether the compositor's IPC answers with its window list (sway's or i3's), which
+    // places the focus dim's hole and tells the desktop picture.
+    void setWindowListReady(std::function<bool()> ready) { windowListReady_ = std::move(ready); }
 
 private:
+    std::function<bool()> windowListReady_;
     std::shared_ptr<WaylandConnection> connection_;
     std::function<bool()> clipboardReady_;
 };
