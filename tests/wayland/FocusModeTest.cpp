@@ -1,6 +1,7 @@
 #include "wayland/VirtualPointer.h"
 #include "wayland/WaylandSupport.h"
 
+#include "platform/wayland/SwayWindowServer.h"
 #include "settings/PreferenceKeys.h"
 
 #include <QColor>
@@ -132,6 +133,32 @@ TEST_F(WlFocusMode, TheHoleFollowsTheFocusedWindowAndClicksGoThrough) {
         << "the dim stayed after the program ended: " << seen << "\n"
         << log;
     EXPECT_TRUE(wl::storedBool(dir, k::FocusModeEnabled)) << log;
+}
+
+// The window list of sway's IPC: the focused window first, told at once when the focus moves,
+// and nothing read while nothing changes (no timer behind it).
+TEST_F(WlFocusMode, TheWindowListIsToldOfEachChangeAndReadsNothingMeanwhile) {
+    platform::wayland::SwayWindowServer server;
+    ASSERT_TRUE(server.isAvailable());
+    int told = 0;
+    ASSERT_TRUE(server.setChangeHandler([&] { ++told; }));
+    const auto front = [&server]() -> long {
+        const auto snapshot = server.snapshot(17);
+        const auto& list = snapshot->windowList();
+        return list && !list->empty() ? list->front().number.value_or(0) : 0;
+    };
+    EXPECT_EQ(front(), one(*right)) << wl::swayWindows();
+    wl::settle(1000);
+    const auto trees = server.treesRead();
+    told = 0;
+    wl::settle(2000);
+    EXPECT_EQ(server.treesRead(), trees);
+    EXPECT_EQ(told, 0);
+
+    ASSERT_TRUE(wl::sway({"focus", "left"}));
+    EXPECT_TRUE(wl::waitUntil([&] { return front() == one(*left); }));
+    EXPECT_GE(told, 1);
+    EXPECT_GT(server.treesRead(), trees);
 }
 
 } // namespace
