@@ -69,10 +69,11 @@ void installWaylandBackends(platform::Platform& p,
     auto connection = std::make_shared<wl::WaylandConnection>();
     // sway's (or i3's) IPC tells where the windows are and what the desktop shows.
     auto windowServer = std::make_shared<wl::SwayWindowServer>();
-    if (windowServer->isAvailable())
+    const bool windowList = windowServer->isAvailable() && windowServer->servesDisplay(*connection);
+    if (windowList)
         p.windowServer = windowServer;
-    p.windows = std::make_shared<wl::WaylandWindowFactory>(
-        connection, windowServer->isAvailable() ? windowServer : nullptr);
+    p.windows =
+        std::make_shared<wl::WaylandWindowFactory>(connection, windowList ? windowServer : nullptr);
     auto pasteboard = std::make_shared<wl::WaylandPasteboard>(connection);
     if (pasteboard->isAvailable())
         p.pasteboard = pasteboard;
@@ -87,7 +88,8 @@ void installWaylandBackends(platform::Platform& p,
                 std::make_shared<platform::linuxbackend::DBusScreenSaver>(), awake});
     auto limits = std::make_shared<wl::WaylandLimits>(
         connection, [pasteboard] { return pasteboard->isAvailable(); });
-    limits->setWindowListReady([windowServer] { return windowServer->isAvailable(); });
+    limits->setWindowListReady(
+        [windowServer, windowList] { return windowList && windowServer->isAvailable(); });
     p.limits = limits;
 }
 

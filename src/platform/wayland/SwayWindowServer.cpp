@@ -3,11 +3,15 @@
 #include "platform/wayland/FocusTiming.h"
 #include "platform/wayland/SwayBackground.h"
 #include "platform/wayland/SwayIpc.h"
+#include "platform/wayland/WaylandConnection.h"
 
 #include <QLoggingCategory>
 
+#include <wayland-client.h>
+
 #include <cmath>
 #include <ctime>
+#include <sys/socket.h>
 
 namespace platform::wayland {
 
@@ -180,6 +184,17 @@ std::shared_ptr<const WindowSnapshot> SwayWindowServer::snapshot(unsigned option
 bool SwayWindowServer::setChangeHandler(std::function<void()> handler) {
     handler_ = std::move(handler);
     return ipc_->isConnected();
+}
+
+bool SwayWindowServer::servesDisplay(const WaylandConnection& connection) const {
+    if (!connection.isConnected())
+        return false;
+    const int displayFd = wl_display_get_fd(connection.display());
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (displayFd < 0 || getsockopt(displayFd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return ipc_->peerPid() != 0 && credentials.pid == ipc_->peerPid();
 }
 
 std::optional<Image> SwayWindowServer::desktopBackgroundImage() const {

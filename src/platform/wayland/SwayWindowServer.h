@@ -11,6 +11,7 @@
 namespace platform::wayland {
 
 class SwayIpc;
+class WaylandConnection;
 
 // A reading of sway's tree. Beside the window list (in the program's global coordinates) it
 // keeps each window's place in sway's layout, where the dim's surfaces cut their hole.
@@ -52,6 +53,10 @@ public:
     long desktopIconWindowLevel() const override { return DesktopIconWindowLevel; }
     std::shared_ptr<const WindowSnapshot> snapshot(unsigned options) const override;
     bool setChangeHandler(std::function<void()> handler) override;
+
+    // Whether the IPC is that of the compositor on the other end of the Wayland connection
+    // (SWAYSOCK may be left over from another session).
+    bool servesDisplay(const WaylandConnection& connection) const;
 
     // The tree as last read; null when none could be had.
     std::shared_ptr<const SwayTree> tree() const { return tree_; }
