@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -260,10 +261,12 @@ TEST(IpcFraming, TheEventBitAndTypeArePassedOn) {
     EXPECT_FALSE(framer.next());
 }
 
-// A compositor socket that answers every request with `answer` (the test's hostile sway).
+// A compositor socket that answers the requests in turn (the last answer again for any later
+// one), and hangs up after the answers when asked to: the test's hostile or vanishing sway.
 class AnsweringSocket {
 public:
-    explicit AnsweringSocket(std::string answer) : answer_(std::move(answer)) {
+    explicit AnsweringSocket(std::vector<std::string> answers, bool hangUp = false)
+        : answers_(std::move(answers)), hangUp_(hangUp) {
         path_ = dir_ / "ipc.sock";
         listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -271,16 +274,7 @@ public:
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
         bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
         listen(listener_, 1);
-        thread_ = std::thread([this] {
-            const int fd = accept(listener_, nullptr, nullptr);
-            if (fd < 0)
-                return;
-            char buffer[256];
-            while (recv(fd, buffer, sizeof buffer, 0) > 0)
-                if (send(fd, answer_.data(), answer_.size(), MSG_NOSIGNAL) < 0)
-                    break;
-            close(fd);
-        });
+        thread_ = std::thread([this] { serve(); });
     }
     ~AnsweringSocket() {
         shutdown(listener_, SHUT_RDWR);
@@ -290,9 +284,32 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    void serve() {
+        const int fd = accept(listener_, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        wlb::IpcFramer requests;
+        std::size_t answered = 0;
+        char buffer[256];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+            requests.feed(buffer, static_cast<std::size_t>(n));
+            bool done = false;
+            while (requests.next()) {
+                const std::string& answer = answers_[std::min(answered, answers_.size() - 1)];
+                ++answered;
+                send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+                done = hangUp_ && answered == answers_.size();
+            }
+            if (done || requests.broken())
+                break;
+        }
+        close(fd);
+    }
+
     testing_support::TempDir dir_;
     std::string path_;
-    std::string answer_;
+    std::vector<std::string> answers_;
+    bool hangUp_;
     int listener_ = -1;
     std::thread thread_;
 };
@@ -302,12 +319,43 @@ private:
 TEST(SwayWindowServer, AHostileAnswerGivesNoWindowList) {
     for (const std::string& answer : {oversizedHeader(), std::string("HTTP/1.1 200 OK\r\n\r\n"),
                                       bytesOf(2, "{\"success\":true}") + bytesOf(4, "not json")}) {
-        AnsweringSocket compositor(answer);
+        AnsweringSocket compositor({answer});
         wlb::SwayWindowServer server(compositor.path());
         EXPECT_FALSE(server.isAvailable());
         EXPECT_FALSE(server.windowList(1));
         EXPECT_EQ(server.windowNumberAtPoint({10, 10}, 0), 0);
     }
+}
+
+// A window event brings a new reading and the handler hears of it; when the compositor hangs
+// up, the list is gone (focus mode then has no window to keep bright) and the handler hears of
+// that too.
+TEST(SwayWindowServer, AnEventBringsANewTreeAndAHangUpLeavesNoList) {
+    const std::string subscribed = bytesOf(2, R"({"success":true})");
+    const std::string focusEvent =
+        bytesOf(wlb::SwayIpc::WindowEvent, R"({"change":"focus","container":{"id":6}})");
+    std::string later = treeNested;
+    // The same tree with the focus moved to window 6: its split first, then 6 inside it.
+    later.replace(later.find(R"("focus":[5,9,7])"), 15, R"("focus":[7,5,9])");
+    later.replace(later.find(R"("focus":[8,6])"), 13, R"("focus":[6,8])");
+    AnsweringSocket compositor({subscribed, bytesOf(4, treeNested) + focusEvent, bytesOf(4, later)},
+                               true);
+    wlb::SwayWindowServer server(compositor.path());
+    ASSERT_TRUE(server.isAvailable());
+    std::vector<long> fronts;
+    ASSERT_TRUE(server.setChangeHandler([&] {
+        const auto list = server.windowList(1);
+        fronts.push_back(list && !list->empty() ? list->front().number.value_or(0) : 0);
+    }));
+    EXPECT_EQ(server.windowList(1)->front().number, 5);
+    for (int i = 0; i < 200 && server.isAvailable(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(server.isAvailable());
+    EXPECT_FALSE(server.windowList(1));
+    EXPECT_EQ(fronts, (std::vector<long>{6, 0}));
+    EXPECT_EQ(server.treesRead(), 2u);
 }
 
 TEST(SwayWindowServer, NoSocketNoWindowList) {
