@@ -30,16 +30,18 @@ void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
 
 const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
 
-void onOutputGeometry(void* data, wl_output* output, std::int32_t x, std::int32_t y, std::int32_t,
-                      std::int32_t, std::int32_t, const char*, const char*, std::int32_t) {
-    static_cast<WaylandConnection*>(data)->outputPlaced(output, x, y);
-}
+void onOutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t, const char*, const char*, std::int32_t) {}
 void onOutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
 void onOutputDone(void*, wl_output*) {}
 void onOutputScale(void*, wl_output*, std::int32_t) {}
+void onOutputName(void* data, wl_output* output, const char* name) {
+    static_cast<WaylandConnection*>(data)->outputNamed(output, name);
+}
+void onOutputDescription(void*, wl_output*, const char*) {}
 
 const wl_output_listener outputListener{onOutputGeometry, onOutputMode, onOutputDone,
-                                        onOutputScale,    nullptr,      nullptr};
+                                        onOutputScale,    onOutputName, onOutputDescription};
 
 template <class T>
 T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
@@ -122,8 +124,9 @@ void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
         // The first seat is the user's; its events are not needed (version 1 has only one).
         seat_ = bind<wl_seat>(registry_, name, &wl_seat_interface, version, 1);
     } else if (is(wl_output_interface)) {
-        outputVersion_ = std::min<std::uint32_t>(version, 3);
-        Output output{name, bind<wl_output>(registry_, name, &wl_output_interface, version, 3)};
+        // Version 4 tells the output's name, which the compositor's IPC places in its layout.
+        outputVersion_ = std::min<std::uint32_t>(version, 4);
+        Output output{name, bind<wl_output>(registry_, name, &wl_output_interface, version, 4), {}};
         wl_output_add_listener(output.output, &outputListener, this);
         outputs_.push_back(output);
         for (auto& [id, observer] : std::map(observers_))
@@ -165,12 +168,10 @@ void WaylandConnection::globalRemoved(std::uint32_t name) {
     releaseOutput(output.output, outputVersion_);
 }
 
-void WaylandConnection::outputPlaced(wl_output* output, int x, int y) {
+void WaylandConnection::outputNamed(wl_output* output, const char* name) {
     for (auto& o : outputs_)
-        if (o.output == output) {
-            o.x = x;
-            o.y = y;
-        }
+        if (o.output == output)
+            o.outputName = name ? name : "";
 }
 
 std::shared_ptr<void> WaylandConnection::observe(Observer observer) {

@@ -28,9 +28,8 @@ namespace platform::wayland {
 struct Output {
     std::uint32_t name = 0; // the registry's name for it
     wl_output* output = nullptr;
-    // Its top left corner in the compositor's layout, as the output last told.
-    int x = 0;
-    int y = 0;
+    // Its name in the compositor ("HEADLESS-1", "DP-2"), as it last told; empty until it tells.
+    std::string outputName;
 };
 
 // The program's own connection to the Wayland compositor, beside Qt's. Its events are read on the
@@ -84,7 +83,7 @@ public:
     // Registry callbacks (called from the C listener).
     void globalAdded(std::uint32_t name, const char* interface, std::uint32_t version);
     void globalRemoved(std::uint32_t name);
-    void outputPlaced(wl_output* output, int x, int y);
+    void outputNamed(wl_output* output, const char* name);
 
 private:
     void readEvents();

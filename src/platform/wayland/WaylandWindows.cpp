@@ -143,13 +143,16 @@ void LayerOverlayWindow::drawDim(Painter& painter, Size size, wl_output* output)
     };
     rect(0, 0, size.width, size.height);
     if (hole_) {
+        // An output the reading does not place is taken to lie at the layout's origin.
         int originX = 0;
         int originY = 0;
         for (const auto& o : connection_.outputs())
-            if (o.output == output) {
-                originX = o.x;
-                originY = o.y;
-            }
+            if (o.output == output)
+                for (const Place& place : places_)
+                    if (!o.outputName.empty() && place.output == o.outputName) {
+                        originX = place.x;
+                        originY = place.y;
+                    }
         // The layout's y runs down; the painter's runs up from the bottom edge.
         const double x = hole_->x - originX;
         const double top = hole_->y - originY;
@@ -195,7 +198,15 @@ void LayerOverlayWindow::show(Role role) {
         for (const auto& output : connection_.outputs())
             addSurface(output.output);
     } else if (!connection_.outputs().empty()) {
-        addSurface(connection_.outputs().front().output);
+        // The main output: the one whose picture the window list tells, else the first.
+        wl_output* main = connection_.outputs().front().output;
+        const auto reading = windows_ ? windows_->snapshot(WindowListOptionOnScreenOnly) : nullptr;
+        if (const auto* sway = dynamic_cast<const SwayWindowSnapshot*>(reading.get());
+            sway && sway->tree() && !sway->tree()->outputs.empty())
+            for (const auto& o : connection_.outputs())
+                if (o.outputName == sway->tree()->outputs.front().name)
+                    main = o.output;
+        addSurface(main);
     }
 }
 
@@ -250,9 +261,14 @@ void LayerOverlayWindow::orderBelow(long windowNumber) {
 
 void LayerOverlayWindow::orderBelowListed(long windowNumber, const WindowSnapshot& windows) {
     std::optional<Hole> hole;
-    if (const auto* sway = dynamic_cast<const SwayWindowSnapshot*>(&windows))
+    std::vector<Place> places;
+    if (const auto* sway = dynamic_cast<const SwayWindowSnapshot*>(&windows)) {
         if (const auto r = sway->layoutRectOf(windowNumber))
             hole = Hole{r->x, r->y, r->width, r->height};
+        if (sway->tree())
+            for (const SwayOutput& o : sway->tree()->outputs)
+                places.push_back(Place{o.name, o.rect.x, o.rect.y});
+    }
     // A window the reading cannot place would be dimmed with the rest: no dim then.
     if (!hole) {
         orderOut();
@@ -262,9 +278,10 @@ void LayerOverlayWindow::orderBelowListed(long windowNumber, const WindowSnapsho
     show(Role::Dim);
     if (role_ != Role::Dim)
         return;
-    if (!fresh && hole_ == hole)
+    if (!fresh && hole_ == hole && places_ == places)
         return;
     hole_ = hole;
+    places_ = std::move(places);
     redrawAll();
     logFocusTiming("commit");
 }

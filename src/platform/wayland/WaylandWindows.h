@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform::wayland {
@@ -102,6 +103,12 @@ public:
         bool operator==(const Hole&) const = default;
     };
     std::optional<Hole> hole() const { return hole_; }
+    // Where each output lies in the layout, by name, as the last reading told.
+    struct Place {
+        std::string output;
+        int x = 0, y = 0;
+        bool operator==(const Place&) const = default;
+    };
 
 private:
     enum class Role { None, Dim, Cover };
@@ -117,6 +124,7 @@ private:
     std::shared_ptr<void> observer_;
     Role role_ = Role::None;
     std::optional<Hole> hole_;
+    std::vector<Place> places_;
     std::shared_ptr<QImage> contents_;
 };
 
