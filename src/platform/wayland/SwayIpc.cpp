@@ -150,7 +150,9 @@ SwayIpc::~SwayIpc() {
 void SwayIpc::lose() {
     if (fd_ < 0)
         return;
-    notifier_.reset();
+    // The loss may be found while the notifier tells of the socket: it goes once that is over.
+    notifier_->setEnabled(false);
+    notifier_.release()->deleteLater();
     close(fd_);
     fd_ = -1;
     if (onLost)

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace platform::wayland {
 
@@ -35,15 +36,20 @@ std::vector<QJsonObject> childrenByFocus(const QJsonObject& node) {
             if (child.isObject())
                 children.push_back(child.toObject());
     const QJsonArray focus = node.value("focus").toArray();
-    const auto rank = [&focus](const QJsonObject& child) {
-        const double id = child.value("id").toDouble(-1);
-        for (qsizetype i = 0; i < focus.size(); ++i)
-            if (focus.at(i).toDouble(-2) == id)
-                return i;
-        return focus.size();
-    };
-    std::stable_sort(children.begin(), children.end(),
-                     [&](const QJsonObject& a, const QJsonObject& b) { return rank(a) < rank(b); });
+    std::unordered_map<double, qsizetype> order;
+    for (qsizetype i = 0; i < focus.size(); ++i)
+        order.emplace(focus.at(i).toDouble(-2), i);
+    std::vector<std::pair<qsizetype, QJsonObject>> ranked;
+    ranked.reserve(children.size());
+    for (auto& child : children) {
+        const auto found = order.find(child.value("id").toDouble(-1));
+        ranked.emplace_back(found == order.end() ? focus.size() : found->second, std::move(child));
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    children.clear();
+    for (auto& [rank, child] : ranked)
+        children.push_back(std::move(child));
     return children;
 }
 
