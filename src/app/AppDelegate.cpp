@@ -7,6 +7,7 @@
 #include "cleanup/DVDiskUtility.h"
 
 #include "platform/Application.h"
+#include "platform/DesktopLimits.h"
 #include "platform/DistributedNotifications.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
@@ -49,6 +50,7 @@ AppDelegate::~AppDelegate() {
          {&clipboardTimer, &focusTimer, &sleepTimer, &autoClearClipboardFormattingTimer})
         if (*timer)
             (*timer)->invalidate();
+    platform::Platform::current().limits->setChangeHandler({});
     auto& workspace = platform::Platform::current().workspace;
     for (auto id : workspaceObservers)
         workspace->removeObserver(id);
@@ -87,6 +89,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     watchForTray();
     buildStatusMenu(true);
+    platform.limits->setChangeHandler([this] {
+        if (AppDelegate::shared() == this)
+            desktopLimitsChanged();
+    });
 
     auto launchers = runningApplicationsWithBundleIdentifier(
         platform.workspace->runningApplications(), launcherBundleIdentifier);

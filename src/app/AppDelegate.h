@@ -190,6 +190,12 @@ public:
     // ---- File and shell utilities
     bool isApplicationRunning(const std::string& bundleIdentifier);
 
+    // ---- What the desktop can give
+    // Told by the desktop that what it can give has changed (its compositor went away): every
+    // tool that is on and cannot work here any more turns off for this run, with one notice for
+    // all of them. Their stored choices stay as the user left them, for the next start.
+    void desktopLimitsChanged();
+
     // ---- Fields, in declaration order
     std::unique_ptr<platform::StatusItem> statusItem;
     std::shared_ptr<platform::Menu> mainMenu;

@@ -36,12 +36,16 @@
 #include <QCommandLineParser>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -90,6 +94,10 @@ void installWaylandBackends(platform::Platform& p,
         connection, [pasteboard] { return pasteboard->isAvailable(); });
     limits->setWindowListReady(
         [windowServer, windowList] { return windowList && windowServer->isAvailable(); });
+    windowServer->onLost = [weak = std::weak_ptr<wl::WaylandLimits>(limits)] {
+        if (auto alive = weak.lock())
+            alive->windowListLost();
+    };
     p.limits = limits;
 }
 
@@ -182,6 +190,41 @@ void logDoNothingSlots(const platform::Platform& p) {
         names += (names.empty() ? "" : ", ") + name;
     qCInfo(startup, "platform %s; do-nothing backends: %s",
            qPrintable(QGuiApplication::platformName()), names.empty() ? "none" : names.c_str());
+}
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt's wayland platform ends the process at once when its compositor goes away: it says "The
+// Wayland connection broke. Did the Wayland compositor die?" (from its event thread, and from
+// the main thread as it meets the broken connection there too), then exits with status 1, with
+// no way back to the event loop. What the preferences store still holds back (a burst of changes
+// is written a few seconds late) reaches the file first, written on the main thread: at once when
+// the main thread says it, else asked of it while the other thread waits a moment (never long:
+// the main thread may be waiting for Qt in turn).
+void keepPreferencesWhenQtsDisplayBreaks(QtMsgType type, const QMessageLogContext& context,
+                                         const QString& text) {
+    auto* application = QCoreApplication::instance();
+    if (application && text.startsWith(QLatin1String("The Wayland connection"))) {
+        if (QThread::currentThread() == application->thread()) {
+            platform::Platform::current().defaults->synchronize();
+        } else {
+            static std::atomic<bool> asked{false};
+            if (!asked.exchange(true)) {
+                auto written = std::make_shared<std::promise<void>>();
+                auto done = written->get_future();
+                QMetaObject::invokeMethod(
+                    application,
+                    [written] {
+                        platform::Platform::current().defaults->synchronize();
+                        written->set_value();
+                    },
+                    Qt::QueuedConnection);
+                done.wait_for(std::chrono::seconds(2));
+            }
+        }
+    }
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, text);
 }
 
 int signalPipe[2] = {-1, -1};
@@ -308,6 +351,7 @@ int main(int argc, char** argv) {
 
     quitOnTerminatingSignals();
     raiseOpenFileLimit();
+    previousMessageHandler = qInstallMessageHandler(keepPreferencesWhenQtsDisplayBreaks);
     // The kind of session is settled once, here.
     platform::Platform::install(makePlatform(isWaylandSession()));
     logDoNothingSlots(platform::Platform::current());

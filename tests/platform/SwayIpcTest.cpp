@@ -348,6 +348,10 @@ TEST(SwayWindowServer, AnEventBringsANewTreeAndAHangUpLeavesNoList) {
         fronts.push_back(list && !list->empty() ? list->front().number.value_or(0) : 0);
     }));
     EXPECT_EQ(server.windowList(1)->front().number, 5);
+    int lost = 0;
+    server.onLost = [&] {
+        ++lost;
+    };
     for (int i = 0; i < 200 && server.isAvailable(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -355,6 +359,7 @@ TEST(SwayWindowServer, AnEventBringsANewTreeAndAHangUpLeavesNoList) {
     EXPECT_FALSE(server.isAvailable());
     EXPECT_FALSE(server.windowList(1));
     EXPECT_EQ(fronts, (std::vector<long>{6, 0}));
+    EXPECT_EQ(lost, 1);
     EXPECT_EQ(server.treesRead(), 2u);
 }
 

@@ -108,6 +108,8 @@ SwayWindowServer::SwayWindowServer(std::string socketPath)
         treesAsked_ = 0;
         if (handler_)
             handler_();
+        if (onLost)
+            onLost();
     };
     // Subscribed first, so no change falls between the first tree and the events.
     if (!ipc_->send(SwayIpc::Subscribe, R"(["window","workspace","output"])"))

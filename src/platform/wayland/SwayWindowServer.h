@@ -58,6 +58,9 @@ public:
     // (SWAYSOCK may be left over from another session).
     bool servesDisplay(const WaylandConnection& connection) const;
 
+    // Called once the IPC has gone away (after the change handler).
+    std::function<void()> onLost;
+
     // The tree as last read; null when none could be had.
     std::shared_ptr<const SwayTree> tree() const { return tree_; }
     // Trees read since the start (for tests and measurements).

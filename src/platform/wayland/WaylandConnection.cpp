@@ -1,5 +1,7 @@
 #include "platform/wayland/WaylandConnection.h"
 
+#include "platform/wayland/WaylandLogging.h"
+
 #include "wayland/idle-inhibit-unstable-v1-client.h"
 #include "wayland/wlr-data-control-unstable-v1-client.h"
 #include "wayland/wlr-foreign-toplevel-management-unstable-v1-client.h"
@@ -88,22 +90,11 @@ WaylandConnection::~WaylandConnection() {
         return;
     for (const auto& output : outputs_)
         releaseOutput(output.output, outputVersion_);
-    if (idleInhibit_)
-        zwp_idle_inhibit_manager_v1_destroy(idleInhibit_);
-    if (dataControl_)
-        zwlr_data_control_manager_v1_destroy(dataControl_);
-    if (layerShell_) {
-        if (layerShellVersion_ >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
-            zwlr_layer_shell_v1_destroy(layerShell_);
-        else
-            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
-    }
-    if (seat_)
-        wl_seat_destroy(seat_);
-    if (shm_)
-        wl_shm_destroy(shm_);
-    if (compositor_)
-        wl_compositor_destroy(compositor_);
+    for (const auto* interface :
+         {&zwp_idle_inhibit_manager_v1_interface, &zwlr_data_control_manager_v1_interface,
+          &zwlr_layer_shell_v1_interface, &wl_seat_interface, &wl_shm_interface,
+          &wl_compositor_interface})
+        releaseGlobal(interface->name);
     if (registry_)
         wl_registry_destroy(registry_);
     if (!lost_)
@@ -111,18 +102,58 @@ WaylandConnection::~WaylandConnection() {
     wl_display_disconnect(display_);
 }
 
+void WaylandConnection::releaseGlobal(const std::string& interface) {
+    names_.erase(interface);
+    if (interface == wl_compositor_interface.name && compositor_) {
+        wl_compositor_destroy(compositor_);
+        compositor_ = nullptr;
+    } else if (interface == wl_shm_interface.name && shm_) {
+        wl_shm_destroy(shm_);
+        shm_ = nullptr;
+    } else if (interface == wl_seat_interface.name && seat_) {
+        wl_seat_destroy(seat_);
+        seat_ = nullptr;
+    } else if (interface == zwlr_layer_shell_v1_interface.name && layerShell_) {
+        if (layerShellVersion_ >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
+            zwlr_layer_shell_v1_destroy(layerShell_);
+        else
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
+        layerShell_ = nullptr;
+    } else if (interface == zwlr_data_control_manager_v1_interface.name && dataControl_) {
+        zwlr_data_control_manager_v1_destroy(dataControl_);
+        dataControl_ = nullptr;
+    } else if (interface == zwp_idle_inhibit_manager_v1_interface.name && idleInhibit_) {
+        zwp_idle_inhibit_manager_v1_destroy(idleInhibit_);
+        idleInhibit_ = nullptr;
+    } else if (interface == zwlr_foreign_toplevel_manager_v1_interface.name) {
+        // Each user binds its own list; the compositor tells those it has finished.
+        toplevelName_ = 0;
+    }
+}
+
+std::uint32_t WaylandConnection::globalName(const std::string& interface) const {
+    const auto it = names_.find(interface);
+    return it == names_.end() ? 0 : it->second;
+}
+
 void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
                                     std::uint32_t version) {
     const auto is = [interface](const wl_interface& known) {
         return std::strcmp(interface, known.name) == 0;
     };
+    const auto keep = [this, name, interface] {
+        names_[interface] = name;
+    };
     if (is(wl_compositor_interface) && !compositor_) {
         compositor_ = bind<wl_compositor>(registry_, name, &wl_compositor_interface, version, 4);
+        keep();
     } else if (is(wl_shm_interface) && !shm_) {
         shm_ = bind<wl_shm>(registry_, name, &wl_shm_interface, version, 1);
+        keep();
     } else if (is(wl_seat_interface) && !seat_) {
         // The first seat is the user's; its events are not needed (version 1 has only one).
         seat_ = bind<wl_seat>(registry_, name, &wl_seat_interface, version, 1);
+        keep();
     } else if (is(wl_output_interface)) {
         // Version 4 tells the output's name, which the compositor's IPC places in its layout.
         outputVersion_ = std::min<std::uint32_t>(version, 4);
@@ -136,15 +167,19 @@ void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
         layerShellVersion_ = std::min<std::uint32_t>(version, 4);
         layerShell_ =
             bind<zwlr_layer_shell_v1>(registry_, name, &zwlr_layer_shell_v1_interface, version, 4);
+        keep();
     } else if (is(zwlr_data_control_manager_v1_interface) && !dataControl_) {
         dataControl_ = bind<zwlr_data_control_manager_v1>(
             registry_, name, &zwlr_data_control_manager_v1_interface, version, 1);
+        keep();
     } else if (is(zwlr_foreign_toplevel_manager_v1_interface) && !toplevelName_) {
         toplevelName_ = name;
         toplevelVersion_ = version;
+        keep();
     } else if (is(zwp_idle_inhibit_manager_v1_interface) && !idleInhibit_) {
         idleInhibit_ = bind<zwp_idle_inhibit_manager_v1>(
             registry_, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);
+        keep();
     }
 }
 
@@ -158,14 +193,25 @@ zwlr_foreign_toplevel_manager_v1* WaylandConnection::bindToplevelManager() {
 void WaylandConnection::globalRemoved(std::uint32_t name) {
     const auto it = std::find_if(outputs_.begin(), outputs_.end(),
                                  [name](const Output& o) { return o.name == name; });
-    if (it == outputs_.end())
+    if (it != outputs_.end()) {
+        const Output output = *it;
+        outputs_.erase(it);
+        for (auto& [id, observer] : std::map(observers_))
+            if (observer.outputRemoved)
+                observer.outputRemoved(output);
+        releaseOutput(output.output, outputVersion_);
         return;
-    const Output output = *it;
-    outputs_.erase(it);
+    }
+    const auto bound = std::find_if(names_.begin(), names_.end(),
+                                    [name](const auto& entry) { return entry.second == name; });
+    if (bound == names_.end())
+        return;
+    const std::string interface = bound->first;
+    qCInfo(waylandBackend, "the compositor took back %s", interface.c_str());
+    releaseGlobal(interface);
     for (auto& [id, observer] : std::map(observers_))
-        if (observer.outputRemoved)
-            observer.outputRemoved(output);
-    releaseOutput(output.output, outputVersion_);
+        if (observer.globalGone)
+            observer.globalGone(interface);
 }
 
 void WaylandConnection::outputNamed(wl_output* output, const char* name) {
@@ -192,7 +238,7 @@ void WaylandConnection::flush() {
         return;
     }
     if (wl_display_flush(display_) < 0 && errno != EAGAIN)
-        markLost();
+        markLost(errno);
 }
 
 bool WaylandConnection::roundtrip() {
@@ -218,12 +264,27 @@ void WaylandConnection::readEvents() {
     flush();
 }
 
-void WaylandConnection::markLost() {
+void WaylandConnection::markLost(int failure) {
     if (lost_)
         return;
     lost_ = true;
+    // A hung-up socket stays readable: listening on would wake the loop without end.
     if (notifier_)
         notifier_->setEnabled(false);
+    QObject::disconnect(beforeSleep_);
+    // A failed send leaves no error on the display; the send's own tells.
+    const int error = wl_display_get_error(display_) ? wl_display_get_error(display_) : failure;
+    if (error == EPROTO) {
+        const wl_interface* interface = nullptr;
+        std::uint32_t id = 0;
+        const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+        qCWarning(waylandBackend,
+                  "the compositor closed the connection: protocol error %u on %s@%u", code,
+                  interface ? interface->name : "?", id);
+    } else {
+        qCWarning(waylandBackend, "the connection to the compositor is lost: %s",
+                  std::strerror(error));
+    }
     for (auto& [id, observer] : std::map(observers_))
         if (observer.lost)
             observer.lost();

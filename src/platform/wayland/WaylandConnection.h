@@ -63,12 +63,14 @@ public:
 
     const std::vector<Output>& outputs() const { return outputs_; }
 
-    // Observers of outputs coming and going and of the connection's loss. An output's removal is
-    // told before its wl_output is destroyed. The returned token removes the observer when
-    // dropped.
+    // Observers of outputs coming and going, of the compositor taking back a global the program
+    // bound, and of the connection's loss. An output's removal is told before its wl_output is
+    // destroyed; another global's after this connection has let go of it (its getter answers
+    // null from then on). The returned token removes the observer when dropped.
     struct Observer {
         std::function<void(const Output&)> outputAdded;
         std::function<void(const Output&)> outputRemoved;
+        std::function<void(const std::string& interface)> globalGone;
         std::function<void()> lost;
     };
     std::shared_ptr<void> observe(Observer observer);
@@ -84,10 +86,14 @@ public:
     void globalAdded(std::uint32_t name, const char* interface, std::uint32_t version);
     void globalRemoved(std::uint32_t name);
     void outputNamed(wl_output* output, const char* name);
+    // The registry's name of the global of that interface the program uses; 0 when none.
+    std::uint32_t globalName(const std::string& interface) const;
 
 private:
     void readEvents();
-    void markLost();
+    // `failure`: the errno of the call that failed, when the display keeps none.
+    void markLost(int failure = 0);
+    void releaseGlobal(const std::string& interface);
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
@@ -100,6 +106,8 @@ private:
     std::uint32_t toplevelName_ = 0;
     std::uint32_t toplevelVersion_ = 0;
     zwp_idle_inhibit_manager_v1* idleInhibit_ = nullptr;
+    // The registry's names of the globals above, by interface.
+    std::map<std::string, std::uint32_t> names_;
     std::vector<Output> outputs_;
     std::uint32_t outputVersion_ = 0;
     std::map<std::uint64_t, Observer> observers_;

@@ -18,6 +18,13 @@ WaylandIdleInhibit::WaylandIdleInhibit(std::shared_ptr<WaylandConnection> connec
         observer.lost = [this] {
             drop();
         };
+        // The inhibitor holds only while its surface shows: one on an output that went is made
+        // again, on an output still there, by the next assertion.
+        observer.outputRemoved = [this](const Output& output) {
+            // Inside the compositor's event: the requests leave before the loop sleeps.
+            if (surface_ && surface_->output() == output.output)
+                drop(false);
+        };
         observer_ = connection_->observe(std::move(observer));
     }
 }
@@ -32,10 +39,16 @@ bool WaylandIdleInhibit::isAvailable() const {
            connection_->layerShell() && !connection_->outputs().empty();
 }
 
+bool WaylandIdleInhibit::isInhibiting() const {
+    return inhibitor_ && surface_ && !surface_->closed();
+}
+
 std::optional<AssertionId> WaylandIdleInhibit::createAssertion(const std::string&, int,
                                                                const std::string&) {
     if (!isAvailable())
         return std::nullopt;
+    if (surface_ && surface_->closed())
+        drop();
     if (!inhibitor_) {
         surface_ = std::make_unique<LayerSurface>(
             *connection_, connection_->outputs().front().output, LayerSurface::Layer::Bottom,
@@ -52,13 +65,13 @@ std::optional<AssertionId> WaylandIdleInhibit::createAssertion(const std::string
     return next_++;
 }
 
-void WaylandIdleInhibit::drop() {
+void WaylandIdleInhibit::drop(bool flush) {
     grace_.stop();
     if (inhibitor_)
         zwp_idle_inhibitor_v1_destroy(inhibitor_);
     inhibitor_ = nullptr;
     surface_.reset();
-    if (connection_)
+    if (connection_ && flush)
         connection_->flush();
 }
 

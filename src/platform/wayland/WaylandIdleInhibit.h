@@ -27,11 +27,11 @@ public:
     void releaseAssertion(AssertionId) override {}
     bool startScreenSaver() override { return false; }
 
-    // An inhibitor is held now.
-    bool isInhibiting() const { return inhibitor_ != nullptr; }
+    // An inhibitor is held now, on a surface the compositor shows.
+    bool isInhibiting() const;
 
 private:
-    void drop();
+    void drop(bool flush = true);
 
     std::shared_ptr<WaylandConnection> connection_;
     std::unique_ptr<LayerSurface> surface_;

@@ -1,12 +1,67 @@
 #include "platform/wayland/WaylandLimits.h"
 
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandLogging.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QObject>
+#include <QTimer>
+
+#include <wayland-client.h>
 
 namespace platform::wayland {
 
 WaylandLimits::WaylandLimits(std::shared_ptr<WaylandConnection> connection,
                              std::function<bool()> clipboardReady)
-    : connection_(std::move(connection)), clipboardReady_(std::move(clipboardReady)) {}
+    : connection_(std::move(connection)), clipboardReady_(std::move(clipboardReady)) {
+    if (!connection_)
+        return;
+    WaylandConnection::Observer observer;
+    observer.lost = [this] {
+        changed();
+    };
+    observer.globalGone = [this](const std::string&) {
+        changed();
+    };
+    // An output's going takes the idle inhibitor's surface along, when it was the last.
+    observer.outputRemoved = [this](const Output&) {
+        changed();
+    };
+    observer_ = connection_->observe(std::move(observer));
+}
+
+WaylandLimits::~WaylandLimits() {
+    observer_.reset();
+}
+
+void WaylandLimits::changed() {
+    // Told after the compositor's events of this turn are handled (a seat's going finishes the
+    // clipboard's device in the same burst), and once for all of them.
+    if (pending_ || !QCoreApplication::instance())
+        return;
+    pending_ = std::make_unique<QObject>();
+    QTimer::singleShot(0, pending_.get(), [this] {
+        pending_.release()->deleteLater();
+        tellChanged();
+    });
+}
+
+bool WaylandLimits::canShowWindows() const {
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return true;
+    // Qt's own connection is to the compositor the environment names; a compositor that went
+    // takes no connection (its socket is gone or refuses).
+    wl_display* probe = wl_display_connect(nullptr);
+    if (!probe)
+        return false;
+    wl_display_disconnect(probe);
+    return true;
+}
+
+void WaylandLimits::logNotice(const std::string& text) const {
+    qCWarning(waylandBackend, "%s", text.c_str());
+}
 
 std::string WaylandLimits::lackFor(DesktopTool tool) const {
     const bool connected = connection_ && connection_->isConnected();

@@ -158,7 +158,8 @@ WaylandPasteboard::~WaylandPasteboard() {
 }
 
 bool WaylandPasteboard::isAvailable() const {
-    return device_ && connection_->isConnected();
+    // Copy-back and clearing need the manager too, which the compositor may take back.
+    return device_ && connection_->isConnected() && connection_->dataControl();
 }
 
 void WaylandPasteboard::offerMade(zwlr_data_control_offer_v1* offer) {

@@ -1,0 +1,3 @@
+#include "platform/wayland/WaylandLogging.h"
+
+Q_LOGGING_CATEGORY(waylandBackend, "tolvane.platform.wayland", QtWarningMsg)
