@@ -49,7 +49,7 @@ const std::vector<Spot> spots{
 
 // Waits until every spot of the desktop shows the first picture's colour there (or, with
 // `colour`, that one colour); `seen` tells what the last screenshot showed.
-bool desktopShows(std::optional<QRgb> colour, std::string& seen) {
+bool desktopShows(std::optional<QRgb> colour, std::string& seen, int milliseconds = 15000) {
     return wl::waitUntil(
         [&] {
             const QImage shot = wl::screenshot();
@@ -64,7 +64,7 @@ bool desktopShows(std::optional<QRgb> colour, std::string& seen) {
             }
             return all;
         },
-        15000);
+        milliseconds);
 }
 
 // The program's Wayland backends on the headless sway, with the desktop's picture set through
@@ -131,15 +131,27 @@ protected:
 // when the background underneath changes, another application's window and the bar stay above
 // it, and switching off uncovers the desktop.
 TEST_F(WlDesktopCover, TheCoverShowsSwaysPictureBelowTheWindows) {
+    // The windows of earlier tests are gone from the layout first.
+    ASSERT_TRUE(wl::waitUntil([] { return wl::swayWindows().find("pid=") == std::string::npos; }))
+        << wl::swayWindows();
     auto client = wl::startWhiteClient(dir / "presses");
     ASSERT_TRUE(wl::waitUntil(
         [&] { return !wl::swayWindowsOf(client->process().processId()).empty(); }, 20000));
     const QString match = QString("[pid=%1]").arg(client->process().processId());
     ASSERT_TRUE(wl::sway({match, "floating", "enable"}));
-    ASSERT_TRUE(wl::sway({match, "resize", "set", "400", "300"}));
-    ASSERT_TRUE(wl::sway({match, "move", "position", "440", "250"}));
-    ASSERT_TRUE(wl::waitUntil(
-        [] { return wl::screenshot().pixel(640, 400) == qRgb(255, 255, 255); }, 10000));
+    // The client may still settle its own size after it floats: placed again until it stays.
+    std::string seen;
+    const bool placed = wl::waitUntil(
+        [&] {
+            wl::sway({match, "resize", "set", "400", "300"});
+            wl::sway({match, "move", "position", "440", "250"});
+            wl::settle(100);
+            return wl::screenshot().pixel(640, 400) == qRgb(255, 255, 255) &&
+                   desktopShows(std::nullopt, seen, 0);
+        },
+        10000);
+    ASSERT_TRUE(placed) << "the window is not where it was put: " << seen << "\n"
+                        << wl::swayWindows();
     const QImage before = wl::screenshot();
 
     AppDelegate app;
@@ -155,7 +167,6 @@ TEST_F(WlDesktopCover, TheCoverShowsSwaysPictureBelowTheWindows) {
     ASSERT_TRUE(
         wl::sway({"output", "HEADLESS-1", "bg", QString::fromStdString(secondPicture), "fill"}));
     wl::settle(1000);
-    std::string seen;
     EXPECT_TRUE(desktopShows(std::nullopt, seen))
         << "the cover does not show the picture: " << seen;
     const QImage covered = wl::screenshot();
