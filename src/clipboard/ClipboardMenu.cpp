@@ -42,6 +42,9 @@ template <class List> bool holdsIndex(const List& list, long index) {
 // the poll's second of it, several copies within that second record the last, and nothing wakes
 // the program while nothing is copied.
 void startPoll(AppDelegate& delegate) {
+    // The "Blacklist Apps" rows read the stored blacklist only when they are shown: the poll
+    // checks it from its first look.
+    delegate.clipboardModel.refreshBlacklist();
     AppDelegate* self = &delegate;
     delegate.clipboardChangesTold = pasteboard().setChangeHandler([self] {
         if (AppDelegate::shared() == self)
@@ -178,7 +181,7 @@ void AppDelegate::buildClipboardMenu(bool startup) {
                                         keys::ClipboardEnabled);
     const bool on = clipboardModel.isClipboardEnabled;
     menurows::appendFeatureHeading(mainMenu, "Clipboard", on,
-                                  [this](platform::Menu& submenu) { addClipboardRows(submenu); });
+                                   [this](platform::Menu& submenu) { addClipboardRows(submenu); });
     if (on) {
         if (startup) {
             lastChangeCount = pasteboard().changeCount();

@@ -163,6 +163,11 @@ std::string DVClipboard::nameOf(const std::optional<platform::ApplicationDescrip
     return application.deletingPathExtension();
 }
 
+void DVClipboard::refreshBlacklist() {
+    blacklistedApplicationsSorted.clear();
+    loadBlacklist();
+}
+
 void DVClipboard::loadBlacklist() {
     const auto* defaults = store();
     const auto data =

@@ -37,6 +37,9 @@ public:
     void addClipboardItem(const std::string& text);
     void clearClipboardData();
     void refreshApplications();
+    // Reads the stored blacklist again, and nothing else (the monitor's first look needs no
+    // application lists).
+    void refreshBlacklist();
     // Blacklisted when some blacklisted entry's path begins with the application's path.
     bool isBlacklisted(const platform::Url& application) const;
     void addToBlacklist(const platform::Url& application);

@@ -281,6 +281,37 @@ TEST(ClipboardMonitor, TheLaunchBuildRestartsAStoredPollAndLaterBuildsOnlyStopIt
     EXPECT_EQ(delegate.lastChangeCount, 0);
 }
 
+// The blacklist stored by an earlier run holds from the first look of the poll, however recording
+// starts: the "Blacklist Apps" rows, which read it too, may never be opened before the
+// blacklisted application copies something.
+TEST(ClipboardMonitor, AStoredBlacklistHoldsBeforeItsRowsAreEverShown) {
+    for (const bool storedOn : {true, false}) {
+        SCOPED_TRACE(storedOn ? "recording stored on at launch" : "recording switched on");
+        ClipboardFixture f;
+        const std::string keeper = f.t.dir.makeDir("system/System/Applications/Keeper.app");
+        f.t.workspace.applications = {application(200, keeper)};
+        f.t.workspace.frontmostIndex = 0;
+        {
+            DVClipboard earlierRun;
+            earlierRun.addToBlacklist(platform::Url::fileURLWithPath(keeper, true));
+        }
+        f.t.platform->defaults->setBool(storedOn, keys::ClipboardEnabled);
+        f.t.relaunch();
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        if (!storedOn) {
+            delegate.buildStatusMenu(false);
+            auto& menu = *delegate.mainMenu->itemWithTitle("Clipboard")->submenu;
+            delegate.performAction(*menu.itemWithTitle("Enable"));
+        }
+        f.copyText("typed in the keeper");
+        auto* timer = dynamic_cast<platform::testing::ManualTimer*>(delegate.clipboardTimer.get());
+        ASSERT_TRUE(timer && timer->fire());
+        EXPECT_EQ(delegate.clipboardModel.clipboardData, History{});
+        EXPECT_EQ(f.storedHistory().value_or(History{}), History{});
+    }
+}
+
 TEST(ClipboardMonitor, ACopyWhileOffNeverReachesTheStoreFile) {
     MonitorFixture f;
     f.copyText("kept");

@@ -1,5 +1,6 @@
 // Another application for the Wayland tier: a white window with a known app_id that writes a line
-// for every press it gets. Started by the tests.
+// for every press it gets. Started by the tests. TOLVANE_WHITE_CLIENT_APP_ID, when set, gives it
+// another app_id; set empty, the window tells none.
 #include "wayland/WaylandSupport.h"
 
 #include <QApplication>
@@ -38,7 +39,12 @@ private:
 TEST(WaylandWhiteClient, Run) {
     const char* log = std::getenv("TOLVANE_WHITE_CLIENT_LOG");
     ASSERT_TRUE(log) << "TOLVANE_WHITE_CLIENT_LOG names the file of presses";
-    QGuiApplication::setDesktopFileName(wl::whiteClientAppId);
+    const char* appId = std::getenv("TOLVANE_WHITE_CLIENT_APP_ID");
+    // Qt takes the app_id from the desktop file name less ".desktop", and makes one up from the
+    // executable's name only when that name is empty: ".desktop" alone gives the empty app_id.
+    QGuiApplication::setDesktopFileName(!appId   ? wl::whiteClientAppId
+                                        : *appId ? appId
+                                                 : ".desktop");
     WhiteWindow window(log);
     window.setWindowTitle("White Client");
     window.show();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +35,16 @@ protected:
     std::shared_ptr<WaylandConnection> connection;
     std::unique_ptr<WaylandPasteboard> board;
 };
+
+// A copy by another application whose answers are chosen by the copier's options.
+std::unique_ptr<wl::Child> startCopierWith(const std::map<std::string, std::string>& types,
+                                           std::map<QString, QString> options) {
+    QString offered;
+    for (const auto& [type, bytes] : types)
+        offered += (offered.isEmpty() ? "" : "|") + QString::fromStdString(type + "\t" + bytes);
+    options["TOLVANE_COPIER_TYPES"] = offered;
+    return std::make_unique<wl::Child>(TOLVANE_WAYLAND_COPIER_HELPER, QStringList{}, options);
+}
 
 struct CopyCase {
     const char* name;
@@ -113,6 +124,167 @@ TEST_F(WlClipboard, ASourceThatNeverWritesCostsOneWait) {
     EXPECT_EQ(board->string(), std::nullopt);
     const auto spent = std::chrono::steady_clock::now() - start;
     EXPECT_LT(spent, std::chrono::milliseconds(2000));
+}
+
+// Peak memory of this process since the last reset, and a reset of it (Linux keeps the peak of
+// the resident set in VmHWM until "5" is written to clear_refs).
+long peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct HostileCase {
+    const char* name;
+    std::map<std::string, std::string> types;
+    std::map<QString, QString> answer; // the copier's options
+    std::optional<std::string> text;
+};
+
+// Offers built to hurt: each is read within the read's deadline and the size cap, memory stays
+// near what the program held before, and the next ordinary copy is seen and read as usual.
+TEST_F(WlClipboard, HostileOffersAreBoundedAndTheNextCopyIsRead) {
+    board->setOwnerTimeout(std::chrono::milliseconds(500));
+    std::string mebibyte;
+    for (int i = 0; i < 65536; ++i)
+        mebibyte += "0123456789abcdef";
+    const std::vector<HostileCase> cases{
+        // Far beyond any real offer (and as many as the compositor sends at once); the text
+        // comes after every other type.
+        {"2000 types, the text last",
+         {{"text/plain;charset=utf-8", "late text"}},
+         {{"TOLVANE_COPIER_FILLER_TYPES", "2000"}},
+         "late text"},
+        // A large text written in one plain write, as many sources do: read whole.
+        {"1 MiB in one write",
+         {{"text/plain;charset=utf-8", "0123456789abcdef"}},
+         {{"TOLVANE_COPIER_REPEAT", "65536"}},
+         mebibyte},
+        // 1 GiB, written as fast as it is read: beyond the cap, refused whole.
+        {"1 GiB of text",
+         {{"text/plain;charset=utf-8", "endless words "}},
+         {{"TOLVANE_COPIER_ENDLESS", "1"}},
+         std::nullopt},
+        {"1 GiB of formatted text",
+         {{"text/html", "<b>endless</b> words "}},
+         {{"TOLVANE_COPIER_ENDLESS", "1"}},
+         std::nullopt},
+        // Still writing when time is up: nothing, as for a source that never writes.
+        {"a byte every 20 ms",
+         {{"text/plain;charset=utf-8", "slow words"}},
+         {{"TOLVANE_COPIER_TRICKLE", "1"}},
+         std::nullopt},
+        // The pipe's end is the end of the text: what came before it is the text.
+        {"closed after half",
+         {{"text/plain;charset=utf-8", "half gone!"}},
+         {{"TOLVANE_COPIER_EARLY_CLOSE", "1"}},
+         "half "},
+    };
+    std::unique_ptr<wl::Child> copier;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        copier.reset();
+        wl::settle(200);
+        const long before = residentKilobytes();
+        resetPeak();
+        long count = board->changeCount();
+        copier = startCopierWith(c.types, c.answer);
+        ASSERT_TRUE(changedAfter(count));
+        ASSERT_TRUE(board->isAvailable()) << "the compositor let go of the clipboard";
+        const auto start = std::chrono::steady_clock::now();
+        const auto text = board->string();
+        EXPECT_TRUE(text == c.text)
+            << (text ? text->substr(0, 40) + " (" + std::to_string(text->size()) + " bytes)"
+                     : "none");
+        EXPECT_FALSE(board->isMarkedSecret());
+        EXPECT_TRUE(board->string() == c.text) << "asked again of the same change";
+        // One read's deadline at most, with room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        // What one read may hold is 8 MiB; the copy of 1 GiB must not come near its size.
+        EXPECT_LT(peakKilobytes() - before, 24 * 1024) << "peak over the resident set before";
+        EXPECT_LT(residentKilobytes() - before, 8 * 1024) << "kept after the read";
+
+        copier.reset();
+        wl::settle(200);
+        count = board->changeCount();
+        const std::string after = std::string("ordinary copy after ") + c.name;
+        copier = wl::startCopier({{"text/plain;charset=utf-8", after}});
+        ASSERT_TRUE(changedAfter(count)) << "no change seen after the hostile one";
+        EXPECT_EQ(board->string(), after);
+    }
+}
+
+// An offer of more types than the compositor can send at once makes it drop the connection that
+// receives it: the clipboard's own. The program's connection stays, and the clipboard links again
+// and reads the next copy.
+TEST_F(WlClipboard, AnOfferTooLargeToSendCostsTheClipboardItsLinkForAMoment) {
+    const long before = residentKilobytes();
+    resetPeak();
+    const long count = board->changeCount();
+    auto copier = startCopierWith({{"text/plain;charset=utf-8", "after 10000 types"}},
+                                  {{"TOLVANE_COPIER_FILLER_TYPES", "10000"}});
+    // Read, or the link dropped and made again; either way the program holds no more than it did.
+    wl::waitUntil([&] { return board->changeCount() != count || !board->isLinked(); }, 10000);
+    wl::settle(1000);
+    const auto text = board->string();
+    EXPECT_TRUE(!text || *text == "after 10000 types");
+    EXPECT_TRUE(connection->isConnected()) << "the program's own connection was dropped";
+    EXPECT_TRUE(connection->roundtrip());
+    EXPECT_TRUE(board->isAvailable());
+    EXPECT_LT(peakKilobytes() - before, 8 * 1024);
+
+    copier.reset();
+    wl::settle(200);
+    auto next = wl::startCopier({{"text/plain;charset=utf-8", "the next copy"}});
+    EXPECT_TRUE(wl::waitUntil([&] { return board->string() == "the next copy"; }, 20000))
+        << "the clipboard did not link again";
+    EXPECT_TRUE(board->isLinked());
+    EXPECT_TRUE(connection->isConnected());
+}
+
+// The clipboard's own connection goes to the compositor of the program's connection, whatever
+// the environment names: here the environment names weston, which has no data control.
+TEST_F(WlClipboard, TheClipboardLinksToTheCompositorOfTheProgramsConnection) {
+    if (!wl::haveWeston())
+        GTEST_SKIP() << "needs the headless weston of scripts/wayland-session.sh";
+    const std::string sway = std::getenv("WAYLAND_DISPLAY");
+    auto session = std::make_shared<WaylandConnection>(sway);
+    ASSERT_TRUE(session->isConnected());
+    qputenv("WAYLAND_DISPLAY", QByteArray::fromStdString(wl::westonDisplay()));
+    auto elsewhere = std::make_unique<WaylandPasteboard>(session);
+    qputenv("WAYLAND_DISPLAY", QByteArray::fromStdString(sway));
+    EXPECT_TRUE(elsewhere->isLinked());
+    const long count = elsewhere->changeCount();
+    auto copier = wl::startCopier({{"text/plain;charset=utf-8", "seen on sway"}});
+    EXPECT_TRUE(wl::waitUntil([&] { return elsewhere->changeCount() != count; }, 10000));
+    EXPECT_EQ(elsewhere->string(), "seen on sway");
+}
+
+// A clear followed by a text, as the program makes them, is one change of the clipboard for the
+// other clients and the program alike, as on X11: no client sees an empty clipboard between.
+TEST_F(WlClipboard, AClearFollowedByATextIsOneChange) {
+    const long count = board->changeCount();
+    board->clearContents();
+    board->setString("one change");
+    EXPECT_EQ(board->string(), "one change");
+    ASSERT_TRUE(changedAfter(count));
+    wl::settle(500);
+    EXPECT_EQ(board->changeCount(), count + 1);
+    EXPECT_EQ(board->string(), "one change");
 }
 
 // What the program puts on the clipboard reaches other clients; a clear leaves no text.

@@ -15,8 +15,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::wayland {
@@ -28,7 +33,23 @@ const char* const richTextTypes[] = {"text/html", "text/rtf", "application/rtf",
 // Plain-text forms, best first; the program offers them all for its own text.
 const char* const plainTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
                                       "STRING", "TEXT"};
-constexpr std::size_t maxTypeLength = 256;
+
+// Whether the program ever asks for this type: only those are kept of an offer.
+bool isTypeLookedFor(const char* type) {
+    const auto same = [type](const char* known) {
+        return std::strcmp(type, known) == 0;
+    };
+    return same(secretHintType) ||
+           std::any_of(std::begin(richTextTypes), std::end(richTextTypes), same) ||
+           std::any_of(std::begin(plainTextTypes), std::end(plainTextTypes), same);
+}
+
+// An offer of more types than this has the compositor asked whether it still hears the program
+// (no real offer comes near; the compositor fails only at thousands).
+constexpr std::size_t probeAfterTypes = 128;
+
+// A read that held more than this gives its memory back to the system when it ends.
+constexpr std::size_t heldMuch = 1u << 20;
 
 WaylandPasteboard* self(void* data) {
     return static_cast<WaylandPasteboard*>(data);
@@ -64,6 +85,11 @@ void onCancelled(void* data, zwlr_data_control_source_v1* source) {
 }
 const zwlr_data_control_source_v1_listener sourceListener{onSend, onCancelled};
 
+void onProbeDone(void* data, wl_callback*, uint32_t) {
+    self(data)->probeAnswered();
+}
+const wl_callback_listener probeListener{onProbeDone};
+
 std::optional<std::string> plainTextOfHtml(const std::string& bytes) {
     const QByteArray data = QByteArray::fromStdString(bytes);
     QString html;
@@ -80,6 +106,21 @@ std::optional<std::string> plainTextOfHtml(const std::string& bytes) {
     return text.toStdString();
 }
 
+// The compositor's socket a connection is made to, as a path a second connection can take; empty
+// when it cannot be told (the environment's compositor is then taken).
+std::string socketOf(wl_display* display) {
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    if (!display ||
+        getpeername(wl_display_get_fd(display), reinterpret_cast<sockaddr*>(&address), &length) !=
+            0 ||
+        address.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path))
+        return {};
+    const std::string path(address.sun_path,
+                           strnlen(address.sun_path, length - offsetof(sockaddr_un, sun_path)));
+    return !path.empty() && path.front() == '/' ? path : std::string();
+}
+
 std::string withoutTrailingNul(std::string text) {
     while (!text.empty() && text.back() == '\0')
         text.pop_back();
@@ -91,8 +132,9 @@ std::string withoutTrailingNul(std::string text) {
 // One offer of the compositor: its types and what has been read of it.
 struct WaylandPasteboard::Offer {
     zwlr_data_control_offer_v1* offer = nullptr;
-    std::vector<std::string> types;
-    bool unresponsive = false; // a read ran out of time: nothing more is asked of this change
+    std::vector<std::string> types; // of those the program reads
+    std::size_t announced = 0;      // types told, read or not
+    bool unresponsive = false;      // a read ran out of time: nothing more is asked of this change
     std::optional<std::optional<std::string>> text;
     std::optional<bool> secret;
     ~Offer() {
@@ -124,42 +166,123 @@ struct WaylandPasteboard::Source {
     }
 };
 
-WaylandPasteboard::WaylandPasteboard(std::shared_ptr<WaylandConnection> connection)
-    : connection_(std::move(connection)) {
-    if (!connection_ || !connection_->isConnected() || !connection_->dataControl() ||
-        !connection_->seat())
+WaylandPasteboard::WaylandPasteboard(std::shared_ptr<WaylandConnection> session,
+                                     std::string socketName)
+    : session_(std::move(session)), socketName_(std::move(socketName)) {
+    if (!session_ || !session_->isConnected() || !session_->dataControl() || !session_->seat())
         return;
-    device_ = zwlr_data_control_manager_v1_get_data_device(connection_->dataControl(),
-                                                           connection_->seat());
-    zwlr_data_control_device_v1_add_listener(device_, &deviceListener, this);
+    offered_ = true;
+    if (socketName_.empty())
+        socketName_ = socketOf(session_->display());
     WaylandConnection::Observer observer;
     observer.lost = [this] {
-        incoming_.clear();
-        selection_.reset();
-        own_.reset();
-        if (device_)
-            zwlr_data_control_device_v1_destroy(device_);
-        device_ = nullptr;
+        // The compositor is gone: so is the clipboard, for good.
+        offered_ = false;
+        dropLink();
         changed();
     };
-    observer_ = connection_->observe(std::move(observer));
-    // The selection of now.
-    connection_->roundtrip();
+    sessionObserver_ = session_->observe(std::move(observer));
+    link();
 }
 
 WaylandPasteboard::~WaylandPasteboard() {
     alive_.reset();
-    observer_.reset();
+    sessionObserver_.reset();
+    dropLink();
+    linkObserver_.reset();
+    link_.reset();
+}
+
+void WaylandPasteboard::link() {
+    // What is left of a link lost before; it is not in the middle of its own events here.
+    linkObserver_.reset();
+    link_.reset();
+    if (!offered_ || !session_->isConnected())
+        return;
+    auto connection = std::make_shared<WaylandConnection>(socketName_);
+    if (!connection->isConnected() || !connection->dataControl() || !connection->seat()) {
+        link_ = std::move(connection);
+        linkLost();
+        return;
+    }
+    link_ = std::move(connection);
+    device_ = zwlr_data_control_manager_v1_get_data_device(link_->dataControl(), link_->seat());
+    zwlr_data_control_device_v1_add_listener(device_, &deviceListener, this);
+    WaylandConnection::Observer observer;
+    observer.lost = [this] {
+        linkLost();
+    };
+    linkObserver_ = link_->observe(std::move(observer));
+    // The selection of now; an offer the compositor could not send loses this link at once.
+    if (!link_->roundtrip() || !device_)
+        return;
+    relinkDelay_ = firstRelinkDelay;
+    // The program's selection ended with the link before: it is put back while nobody has copied
+    // since, and given up when somebody has.
+    if (own_ && !own_->source && !clearPending_) {
+        if (selection_)
+            own_.reset();
+        else
+            setSource(own_->text);
+    }
+}
+
+void WaylandPasteboard::probeAnswered() {
+    if (probe_)
+        wl_callback_destroy(probe_);
+    probe_ = nullptr;
+}
+
+void WaylandPasteboard::dropLink() {
+    probeAnswered();
     incoming_.clear();
     selection_.reset();
-    own_.reset();
+    if (own_) {
+        // The program's selection ended with its link; what it held is offered again by the
+        // next one.
+        own_->writes.clear();
+        if (own_->source)
+            zwlr_data_control_source_v1_destroy(own_->source);
+        own_->source = nullptr;
+        if (!offered_)
+            own_.reset();
+    }
     if (device_)
         zwlr_data_control_device_v1_destroy(device_);
+    device_ = nullptr;
+}
+
+void WaylandPasteboard::linkLost() {
+    // The compositor let go of the clipboard's own connection (an offer of more types than it
+    // could send, for one): the program's other tools keep theirs, and this one is made again
+    // after a pause that doubles while it keeps failing.
+    // Another program's copy that the program knew is no longer known: a change. The program's
+    // own copy stays what it knows.
+    const bool hadSelection = selection_ != nullptr && !own_;
+    dropLink();
+    if (hadSelection)
+        changed();
+    if (!offered_ || !QCoreApplication::instance() || relinkPending_)
+        return;
+    relinkPending_ = true;
+    const auto delay = relinkDelay_;
+    relinkDelay_ = std::min(relinkDelay_ * 2, lastRelinkDelay);
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(delay, QCoreApplication::instance(), [this, alive] {
+        if (!alive.lock())
+            return;
+        relinkPending_ = false;
+        link();
+    });
 }
 
 bool WaylandPasteboard::isAvailable() const {
     // Copy-back and clearing need the manager too, which the compositor may take back.
-    return device_ && connection_->isConnected() && connection_->dataControl();
+    return offered_ && session_->isConnected() && session_->dataControl();
+}
+
+bool WaylandPasteboard::isLinked() const {
+    return device_ && link_ && link_->isConnected() && link_->dataControl();
 }
 
 void WaylandPasteboard::offerMade(zwlr_data_control_offer_v1* offer) {
@@ -170,13 +293,23 @@ void WaylandPasteboard::offerMade(zwlr_data_control_offer_v1* offer) {
 }
 
 void WaylandPasteboard::offerType(zwlr_data_control_offer_v1* offer, const char* type) {
-    for (auto* list : {&incoming_})
-        for (auto& o : *list)
-            if (o->offer == offer) {
-                if (o->types.size() < maxTypes && type && std::strlen(type) <= maxTypeLength)
-                    o->types.emplace_back(type);
-                return;
+    // Every name is looked at (a comparison with the few the program reads), and only those are
+    // kept: an offer of thousands of types costs no memory, and a text type after all of them
+    // is still found.
+    for (auto& o : incoming_)
+        if (o->offer == offer) {
+            // A compositor that cannot send the whole of a long offer stops sending to this
+            // connection, and closes it only when it next hears from it: a question then has it
+            // closed, and the link made again, instead of left deaf.
+            if (++o->announced == probeAfterTypes && !probe_ && link_) {
+                probe_ = wl_display_sync(link_->display());
+                wl_callback_add_listener(probe_, &probeListener, this);
             }
+            if (type && isTypeLookedFor(type) &&
+                std::find(o->types.begin(), o->types.end(), type) == o->types.end())
+                o->types.emplace_back(type);
+            return;
+        }
 }
 
 void WaylandPasteboard::selectionChanged(zwlr_data_control_offer_v1* offer) {
@@ -193,11 +326,9 @@ void WaylandPasteboard::selectionChanged(zwlr_data_control_offer_v1* offer) {
 }
 
 void WaylandPasteboard::deviceFinished() {
-    selection_.reset();
-    incoming_.clear();
-    if (device_)
-        zwlr_data_control_device_v1_destroy(device_);
-    device_ = nullptr;
+    // The compositor ended the device (its seat went): no clipboard on this desktop any more.
+    offered_ = false;
+    dropLink();
     changed();
 }
 
@@ -224,24 +355,45 @@ bool WaylandPasteboard::offers(const char* type) const {
 }
 
 std::optional<std::string> WaylandPasteboard::fetch(const std::string& type) {
-    if (!selection_ || selection_->unresponsive || !connection_->isConnected())
+    if (!selection_ || selection_->unresponsive || !isLinked())
         return std::nullopt;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Only this end waits for nothing: the source's end blocks as a pipe's does, since a source
+    // may write its text in one plain write.
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     zwlr_data_control_offer_v1_receive(selection_->offer, type.c_str(), fds[1]);
     close(fds[1]);
-    connection_->flush();
+    // Sending may handle events that came before: the selection may change, or the link go.
+    const Offer* asked = selection_.get();
+    link_->flush();
     const auto deadline = std::chrono::steady_clock::now() + ownerTimeout_;
     std::string bytes;
+    bool held = false;
+    // The end of a read: the pipe closed, and the memory of a large one given back.
+    const auto finish = [&](std::optional<std::string> result) {
+        close(fds[0]);
+        if (held) {
+            std::string().swap(bytes);
+#if defined(__GLIBC__)
+            // The allocator keeps large freed blocks for later; a refused or spent read of
+            // megabytes goes back to the system now.
+            ::malloc_trim(0);
+#endif
+        }
+        return result;
+    };
     char buffer[65536];
     while (true) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            selection_->unresponsive = true;
-            close(fds[0]);
-            return std::nullopt;
+            // A source still writing, or writing nothing, when time is up: nothing is had of
+            // this change, and nothing more is asked of it.
+            if (selection_.get() == asked)
+                selection_->unresponsive = true;
+            return finish(std::nullopt);
         }
         pollfd p{fds[0], POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(left.count()));
@@ -254,13 +406,23 @@ std::optional<std::string> WaylandPasteboard::fetch(const std::string& type) {
             continue;
         if (n <= 0)
             break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            // Larger than any history entry may be: not read at all.
-            close(fds[0]);
-            return std::nullopt;
+        const auto got = static_cast<std::size_t>(n);
+        if (bytes.size() + got > maxBytes) {
+            // More than the cap, as an X11 owner's oversize answer: refused whole, the rest is
+            // never read (the source sees its pipe close).
+            return finish(std::nullopt);
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        // Room for the most a read may hold, taken once when more than one buffer comes: pages
+        // the text never reaches cost nothing, and no piece moves the ones before it.
+        if (bytes.size() + got > bytes.capacity()) {
+            if (!bytes.empty())
+                bytes.reserve(maxBytes);
+            held = held || bytes.capacity() > heldMuch;
+        }
+        bytes.append(buffer, got);
     }
+    // The source closed its end: what it wrote is the whole of its text, as the protocol has
+    // no other end of a transfer.
     close(fds[0]);
     return bytes;
 }
@@ -272,6 +434,8 @@ std::optional<std::string> WaylandPasteboard::string() {
         return std::nullopt;
     if (selection_->text)
         return *selection_->text;
+    // A read may handle events: what it gives is kept only for the offer it was asked of.
+    const Offer* asked = selection_.get();
     std::optional<std::string> text;
     for (const char* type : plainTextTypes)
         if (offers(type)) {
@@ -279,10 +443,10 @@ std::optional<std::string> WaylandPasteboard::string() {
                 text = withoutTrailingNul(*bytes);
             break;
         }
-    if (!text && !selection_->unresponsive && offers("text/html"))
+    if (!text && selection_.get() == asked && !selection_->unresponsive && offers("text/html"))
         if (auto html = fetch("text/html"))
             text = plainTextOfHtml(*html);
-    if (selection_)
+    if (selection_.get() == asked)
         selection_->text = text;
     return text;
 }
@@ -299,6 +463,7 @@ bool WaylandPasteboard::isMarkedSecret() {
         return false;
     if (selection_->secret)
         return *selection_->secret;
+    const Offer* asked = selection_.get();
     bool secret = false;
     if (offers(secretHintType)) {
         // An owner that marks a copy secret and then does not say so has it treated as one.
@@ -306,7 +471,8 @@ bool WaylandPasteboard::isMarkedSecret() {
         secret =
             !reply || QByteArray::fromStdString(withoutTrailingNul(*reply)).trimmed() == "secret";
     }
-    selection_->secret = secret;
+    if (selection_.get() == asked)
+        selection_->secret = secret;
     return secret;
 }
 
@@ -314,7 +480,13 @@ void WaylandPasteboard::setSource(std::optional<std::string> text) {
     if (!isAvailable())
         return;
     auto source = std::make_unique<Source>();
-    source->source = zwlr_data_control_manager_v1_create_data_source(connection_->dataControl());
+    if (!isLinked()) {
+        // Set when the link is made again.
+        source->text = std::move(text);
+        own_ = std::move(source);
+        return;
+    }
+    source->source = zwlr_data_control_manager_v1_create_data_source(link_->dataControl());
     zwlr_data_control_source_v1_add_listener(source->source, &sourceListener, this);
     if (text)
         for (const char* type : plainTextTypes)
@@ -322,14 +494,37 @@ void WaylandPasteboard::setSource(std::optional<std::string> text) {
     source->text = std::move(text);
     zwlr_data_control_device_v1_set_selection(device_, source->source);
     own_ = std::move(source);
-    connection_->flush();
+    link_->flush();
 }
 
 void WaylandPasteboard::clearContents() {
+    if (!isAvailable())
+        return;
+    // Empty for this program at once; the compositor is told on the next turn of the event loop,
+    // unless a text comes first: a clear followed by a text is then one change for every client,
+    // as on X11, and no clipboard manager sees an empty clipboard between.
+    own_ = std::make_unique<Source>();
+    clearPending_ = true;
+    if (!QCoreApplication::instance()) {
+        applyPendingClear();
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive] {
+        if (alive.lock())
+            applyPendingClear();
+    });
+}
+
+void WaylandPasteboard::applyPendingClear() {
+    if (!clearPending_)
+        return;
+    clearPending_ = false;
     setSource(std::nullopt);
 }
 
 void WaylandPasteboard::setString(const std::string& text) {
+    clearPending_ = false;
     setSource(text);
 }
 
