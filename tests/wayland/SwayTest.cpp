@@ -41,8 +41,8 @@ protected:
 };
 
 // The program started with every tool stored on: the tint lies over the other application's
-// window with its exact colour, clicks reach that window through it, the tools sway cannot
-// give start off, and no window of the program ever maps.
+// window with its exact colour, clicks reach that window through it, the tool sway cannot give
+// starts off, and no window of the program ever maps.
 TEST_F(WlSway, TheProgramsTintCoversTheOtherWindowsAndClicksGoThrough) {
     testing_support::TempDir dir;
     const std::string presses = dir / "presses";
@@ -95,8 +95,10 @@ TEST_F(WlSway, TheProgramsTintCoversTheOtherWindowsAndClicksGoThrough) {
         << std::dec << "\n"
         << log << wl::swayWindows();
     EXPECT_TRUE(wl::storedBool(dir, k::TintScreenEnabled)) << log;
-    for (const char* off : {k::HighlightMouseClicksEnabled, k::HideDesktopIconsEnabled})
-        EXPECT_FALSE(wl::storedBool(dir, off)) << off;
+    // The ring cannot work on sway: stored off. Hiding the icons can, and starts off at every
+    // launch without its stored value being read or rewritten, as on X11.
+    EXPECT_FALSE(wl::storedBool(dir, k::HighlightMouseClicksEnabled));
+    EXPECT_TRUE(wl::storedBool(dir, k::HideDesktopIconsEnabled));
 }
 
 } // namespace

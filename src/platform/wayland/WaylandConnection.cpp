@@ -32,6 +32,19 @@ void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
 
 const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
 
+void onOutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t, const char*, const char*, std::int32_t) {}
+void onOutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void onOutputDone(void*, wl_output*) {}
+void onOutputScale(void*, wl_output*, std::int32_t) {}
+void onOutputName(void* data, wl_output* output, const char* name) {
+    static_cast<WaylandConnection*>(data)->outputNamed(output, name);
+}
+void onOutputDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener outputListener{onOutputGeometry, onOutputMode, onOutputDone,
+                                        onOutputScale,    onOutputName, onOutputDescription};
+
 template <class T>
 T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
         std::uint32_t offered, std::uint32_t wanted) {
@@ -142,8 +155,10 @@ void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
         seat_ = bind<wl_seat>(registry_, name, &wl_seat_interface, version, 1);
         keep();
     } else if (is(wl_output_interface)) {
-        outputVersion_ = std::min<std::uint32_t>(version, 3);
-        Output output{name, bind<wl_output>(registry_, name, &wl_output_interface, version, 3)};
+        // Version 4 tells the output's name, which the compositor's IPC places in its layout.
+        outputVersion_ = std::min<std::uint32_t>(version, 4);
+        Output output{name, bind<wl_output>(registry_, name, &wl_output_interface, version, 4), {}};
+        wl_output_add_listener(output.output, &outputListener, this);
         outputs_.push_back(output);
         for (auto& [id, observer] : std::map(observers_))
             if (observer.outputAdded)
@@ -197,6 +212,12 @@ void WaylandConnection::globalRemoved(std::uint32_t name) {
     for (auto& [id, observer] : std::map(observers_))
         if (observer.globalGone)
             observer.globalGone(interface);
+}
+
+void WaylandConnection::outputNamed(wl_output* output, const char* name) {
+    for (auto& o : outputs_)
+        if (o.output == output)
+            o.outputName = name ? name : "";
 }
 
 std::shared_ptr<void> WaylandConnection::observe(Observer observer) {

@@ -28,6 +28,8 @@ namespace platform::wayland {
 struct Output {
     std::uint32_t name = 0; // the registry's name for it
     wl_output* output = nullptr;
+    // Its name in the compositor ("HEADLESS-1", "DP-2"), as it last told; empty until it tells.
+    std::string outputName;
 };
 
 // The program's own connection to the Wayland compositor, beside Qt's. Its events are read on the
@@ -83,6 +85,7 @@ public:
     // Registry callbacks (called from the C listener).
     void globalAdded(std::uint32_t name, const char* interface, std::uint32_t version);
     void globalRemoved(std::uint32_t name);
+    void outputNamed(wl_output* output, const char* name);
     // The registry's name of the global of that interface the program uses; 0 when none.
     std::uint32_t globalName(const std::string& interface) const;
 
