@@ -13,9 +13,9 @@
 # Build first: BUILD_DIR=build-bench sh scripts/build.sh -DTOLVANE_BENCH=ON
 # CopyQ is optional (Debian package copyq); its rows are left out when it is missing.
 # The dirty memory after the 10th opening still grows while glibc's per-thread caches of freed
-# blocks (tcache, 7 blocks of each small size per thread) fill with the sizes the D-Bus replies
-# free: by a few hundred kB over the first ~1,200 openings, flat after that; the heap's live
-# bytes do not grow. To tell that growth from a leak, run with
+# blocks (tcache, at most 7 blocks of each size up to 1 kB per thread) fill with the sizes an
+# opening with its submenus frees: by a few hundred kB over the first ~1,200 openings, flat
+# after that (the root alone stays flat). To tell that growth from a leak, run with
 # GLIBC_TUNABLES=glibc.malloc.tcache_count=0 (no such caches): the growth is then a few kB.
 # MENU_HOST_TRACE=N prints the dirty memory every N openings.
 set -e
