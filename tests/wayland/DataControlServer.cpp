@@ -363,7 +363,8 @@ DataControlServer::DataControlServer(bool alsoWlr) : state_(std::make_unique<Sta
 DataControlServer::~DataControlServer() {
     auto& s = *state_;
     if (s.thread.joinable()) {
-        wl_display_terminate(s.display);
+        // Ended from its own thread, between two of its turns.
+        s.run([display = s.display] { wl_display_terminate(display); });
         s.thread.join();
     }
     s.readings.clear();
