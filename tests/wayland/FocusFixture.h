@@ -39,13 +39,6 @@ inline std::string hex(QRgb pixel) {
     return s.str();
 }
 
-inline std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Two white windows of other applications tiled side by side (the left one started first), and
 // the real program started with focus mode stored on.
 class WlFocusMode : public ::testing::Test {

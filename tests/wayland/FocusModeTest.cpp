@@ -27,7 +27,8 @@ TEST_F(WlFocusMode, TheHoleFollowsTheFocusedWindowAndClicksGoThrough) {
     wl::settle(100);
     mouse.click();
     EXPECT_TRUE(wl::waitUntil(
-        [&] { return readAll(dir / "right-presses").find("press") != std::string::npos; }, 10000))
+        [&] { return wl::fileText(dir / "right-presses").find("press") != std::string::npos; },
+        10000))
         << "the click did not reach the dimmed window";
     mouse.moveTo(5, 795);
     EXPECT_TRUE(shows(false, true, seen)) << "the hole did not follow the click's focus: " << seen;

@@ -25,13 +25,6 @@ QRgb pixelAt(int x, int y) {
     return shot.isNull() ? 0 : shot.pixel(x, y);
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class WlSway : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,8 +71,8 @@ TEST_F(WlSway, TheProgramsTintCoversTheOtherWindowsAndClicksGoThrough) {
     mouse.moveTo(640, 400);
     wl::settle(200);
     mouse.click();
-    EXPECT_TRUE(
-        wl::waitUntil([&] { return readAll(presses).find("press") != std::string::npos; }, 10000))
+    EXPECT_TRUE(wl::waitUntil(
+        [&] { return wl::fileText(presses).find("press") != std::string::npos; }, 10000))
         << "the click did not reach the window under the tint\n"
         << wl::swayWindows();
     // The headless output draws the cursor into its picture: it is moved off the pixels read.

@@ -102,7 +102,8 @@ std::string WaylandLimits::lackFor(DesktopTool tool) const {
         if (clipboardReady_ && clipboardReady_())
             return {};
         return "to read and set the clipboard while another program is in front (data control, "
-               "zwlr_data_control_manager_v1), which this desktop does not offer";
+               "ext_data_control_manager_v1 or zwlr_data_control_manager_v1), which this desktop "
+               "does not offer";
     }
     return {};
 }

@@ -11,11 +11,11 @@
 
 namespace platform::wayland {
 
-LayerTintWindow::LayerTintWindow(WaylandConnection& connection, Rect frame)
+LayerWindow::LayerWindow(WaylandConnection& connection, Rect frame)
     : UnshownWindow(frame), connection_(connection) {
     WaylandConnection::Observer observer;
     observer.outputAdded = [this](const Output& output) {
-        if (visible_)
+        if (wantsNewOutputs())
             addSurface(output.output);
     };
     observer.outputRemoved = [this](const Output& output) {
@@ -28,19 +28,23 @@ LayerTintWindow::LayerTintWindow(WaylandConnection& connection, Rect frame)
     observer_ = connection_.observe(std::move(observer));
 }
 
-LayerTintWindow::~LayerTintWindow() {
+LayerWindow::~LayerWindow() {
     observer_.reset();
     surfaces_.clear();
     connection_.flush();
 }
 
-std::size_t LayerTintWindow::surfaceCount() const {
+std::size_t LayerWindow::surfaceCount() const {
     return static_cast<std::size_t>(std::count_if(surfaces_.begin(), surfaces_.end(),
                                                   [](const auto& s) { return !s->closed(); }));
 }
 
-bool LayerTintWindow::canShow() const {
+bool LayerWindow::canShow() const {
     return connection_.isConnected() && connection_.layerShell() && connection_.shm();
+}
+
+void LayerWindow::dropClosed() {
+    std::erase_if(surfaces_, [](const auto& s) { return s->closed(); });
 }
 
 WindowPresentation LayerTintWindow::presentation() const {
@@ -72,10 +76,6 @@ void LayerTintWindow::addSurface(wl_output* output) {
         surfaces_.push_back(std::move(surface));
 }
 
-void LayerTintWindow::dropClosed() {
-    std::erase_if(surfaces_, [](const auto& s) { return s->closed(); });
-}
-
 void LayerTintWindow::orderFrontRegardless() {
     if (!canShow())
         return;
@@ -96,40 +96,11 @@ void LayerTintWindow::orderOut() {
 
 LayerOverlayWindow::LayerOverlayWindow(WaylandConnection& connection, Rect frame,
                                        std::shared_ptr<const WindowServer> windows)
-    : UnshownWindow(frame), connection_(connection), windows_(std::move(windows)) {
-    WaylandConnection::Observer observer;
-    observer.outputAdded = [this](const Output& output) {
-        // The cover stays on the main output; the dim lies on every one.
-        if (role_ == Role::Dim)
-            addSurface(output.output);
-    };
-    observer.outputRemoved = [this](const Output& output) {
-        std::erase_if(surfaces_, [&](const auto& s) { return s->output() == output.output; });
-    };
-    observer.lost = [this] {
-        surfaces_.clear();
-    };
-    observer_ = connection_.observe(std::move(observer));
-}
-
-LayerOverlayWindow::~LayerOverlayWindow() {
-    observer_.reset();
-    surfaces_.clear();
-    connection_.flush();
-}
-
-bool LayerOverlayWindow::canShow() const {
-    return connection_.isConnected() && connection_.layerShell() && connection_.shm();
-}
+    : LayerWindow(connection, frame), windows_(std::move(windows)) {}
 
 WindowPresentation LayerOverlayWindow::presentation() const {
     return role_ != Role::None && canShow() ? WindowPresentation::Window
                                             : WindowPresentation::Nothing;
-}
-
-std::size_t LayerOverlayWindow::surfaceCount() const {
-    return static_cast<std::size_t>(std::count_if(surfaces_.begin(), surfaces_.end(),
-                                                  [](const auto& s) { return !s->closed(); }));
 }
 
 void LayerOverlayWindow::drawDim(Painter& painter, Size size, wl_output* output) const {

@@ -45,31 +45,48 @@ private:
     bool ignoresMouse_ = false;
 };
 
+// What the program's layer-shell windows share: a surface per output it lies on, dropped with
+// its output or with the connection, and the connection flushed once they are gone.
+class LayerWindow : public UnshownWindow {
+public:
+    LayerWindow(WaylandConnection& connection, Rect frame);
+    ~LayerWindow() override;
+
+    bool canShow() const override;
+
+    // The surfaces now on screen, for tests.
+    std::size_t surfaceCount() const;
+
+protected:
+    // Whether an output that comes now gets a surface of its own.
+    virtual bool wantsNewOutputs() const = 0;
+    virtual void addSurface(wl_output* output) = 0;
+    void dropClosed();
+
+    WaylandConnection& connection_;
+    std::vector<std::unique_ptr<LayerSurface>> surfaces_;
+
+private:
+    std::shared_ptr<void> observer_;
+};
+
 // The screen tint on a Wayland desktop: one overlay-layer surface on every output, the output's
 // full size, taking no input, filled with the background colour. Outputs that come while it is
 // shown get a surface; those that go take theirs along.
-class LayerTintWindow : public UnshownWindow {
+class LayerTintWindow : public LayerWindow {
 public:
-    LayerTintWindow(WaylandConnection& connection, Rect frame);
-    ~LayerTintWindow() override;
+    LayerTintWindow(WaylandConnection& connection, Rect frame) : LayerWindow(connection, frame) {}
 
     void setBackgroundColor(Color color) override;
     void orderFrontRegardless() override;
     void orderOut() override;
     bool isVisible() const override { return visible_; }
-    bool canShow() const override;
     WindowPresentation presentation() const override;
 
-    // The surfaces now on screen (one per output), for tests.
-    std::size_t surfaceCount() const;
-
 private:
-    void addSurface(wl_output* output);
-    void dropClosed();
+    bool wantsNewOutputs() const override { return visible_; }
+    void addSurface(wl_output* output) override;
 
-    WaylandConnection& connection_;
-    std::vector<std::unique_ptr<LayerSurface>> surfaces_;
-    std::shared_ptr<void> observer_;
     bool visible_ = false;
 };
 
@@ -79,12 +96,11 @@ private:
 // - ordered in below the ordinary windows (the desktop cover, one above the desktop icons'
 //   level): a bottom-layer surface on the main output showing the contents picture.
 // Anything else (the cursor ring) has no safe place on a Wayland desktop and never maps.
-class LayerOverlayWindow : public UnshownWindow {
+class LayerOverlayWindow : public LayerWindow {
 public:
     // `windows` tells where a window is when the dim is placed without a reading; may be null.
     LayerOverlayWindow(WaylandConnection& connection, Rect frame,
                        std::shared_ptr<const WindowServer> windows);
-    ~LayerOverlayWindow() override;
 
     void setBackgroundColor(Color color) override;
     void orderFrontRegardless() override;
@@ -92,12 +108,10 @@ public:
     void orderBelow(long windowNumber) override;
     void orderBelowListed(long windowNumber, const WindowSnapshot& windows) override;
     bool isVisible() const override { return role_ != Role::None; }
-    bool canShow() const override;
     WindowPresentation presentation() const override;
     void setContentsImage(const Image& image) override;
 
-    // What tests look at: the surfaces on screen, and the hole (layout coordinates).
-    std::size_t surfaceCount() const;
+    // What tests look at (besides the surfaces): the hole, in layout coordinates.
     struct Hole {
         int x = 0, y = 0, width = 0, height = 0;
         bool operator==(const Hole&) const = default;
@@ -112,16 +126,15 @@ public:
 
 private:
     enum class Role { None, Dim, Cover };
+    // The cover stays on the main output; the dim lies on every one.
+    bool wantsNewOutputs() const override { return role_ == Role::Dim; }
+    void addSurface(wl_output* output) override;
     void show(Role role);
-    void addSurface(wl_output* output);
     void redrawAll();
     void drawDim(Painter& painter, Size size, wl_output* output) const;
     void drawCover(QImage& pixels) const;
 
-    WaylandConnection& connection_;
     std::shared_ptr<const WindowServer> windows_;
-    std::vector<std::unique_ptr<LayerSurface>> surfaces_;
-    std::shared_ptr<void> observer_;
     Role role_ = Role::None;
     std::optional<Hole> hole_;
     std::vector<Place> places_;
