@@ -289,9 +289,6 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
         asked[which].delivered =
             reinterpret_cast<xcb_selection_notify_event_t*>(notified.get())->property !=
             XCB_ATOM_NONE;
-        // A refusal wrote nothing.
-        if (!asked[which].delivered)
-            x_->holding[slots[which]] = false;
     }
     // Properties that a late answer or an unfinished transfer may still write to.
     bool abandoned = waiting();
