@@ -23,8 +23,34 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-xcompmgr -n >/dev/null 2>&1 &
-pids="$pids $!"
+# The server may not answer its first client yet, and a compositor that could not connect
+# exits at once: every test of a translucent overlay would then see nothing shown. So the
+# display must answer first, and the compositor is started again until its selection window
+# (made just before it takes _NET_WM_CM_S0) is there.
+i=0
+until xdpyinfo >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ $i -gt 100 ] && { echo "the X server does not answer" >&2; exit 1; }
+    sleep 0.05
+done
+compositor_up() {
+    kill -0 "$1" 2>/dev/null && xwininfo -root -children 2>/dev/null | grep -q '"xcompmgr"'
+}
+tries=0
+while :; do
+    xcompmgr -n >/dev/null 2>&1 &
+    compositor=$!
+    i=0
+    while [ $i -lt 40 ] && kill -0 "$compositor" 2>/dev/null && ! compositor_up "$compositor"; do
+        i=$((i + 1))
+        sleep 0.05
+    done
+    compositor_up "$compositor" && break
+    kill "$compositor" 2>/dev/null || true
+    tries=$((tries + 1))
+    [ $tries -ge 5 ] && { echo "xcompmgr did not start" >&2; exit 1; }
+done
+pids="$pids $compositor"
 openbox >/dev/null 2>&1 &
 pids="$pids $!"
 i=0

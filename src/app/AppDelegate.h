@@ -216,6 +216,8 @@ public:
 
     DVFocusMode& focusModeModel;
     std::shared_ptr<platform::Timer> focusTimer;
+    // The window server tells of every change of the windows: the step runs then, not on a timer.
+    bool focusChangesTold = false;
     std::unique_ptr<platform::Window> focusWindow;
     double alpha = 0.8;
     long lastWindowNumber = 0;

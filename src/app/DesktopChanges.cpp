@@ -7,6 +7,7 @@
 #include "platform/PowerAssertions.h"
 #include "platform/Timers.h"
 #include "platform/Window.h"
+#include "platform/WindowServer.h"
 #include "settings/DVClearClipboardFormatting.h"
 #include "settings/DVFocusMode.h"
 #include "settings/DVTintScreen.h"
@@ -92,6 +93,9 @@ void AppDelegate::desktopLimitsChanged() {
         !lack.empty()) {
         focusModeModel.isFocusModeEnabled = false;
         stopTimer(focusTimer);
+        if (focusChangesTold)
+            platform::Platform::current().windowServer->setChangeHandler({});
+        focusChangesTold = false;
         if (focusWindow)
             focusWindow->orderOut();
         lastWindowNumber = 0;

@@ -21,6 +21,7 @@
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/wayland/SwayWindowServer.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandIdleInhibit.h"
 #include "platform/wayland/WaylandLimits.h"
@@ -70,7 +71,13 @@ void installWaylandBackends(platform::Platform& p,
                             platform::linuxbackend::LinuxWorkspace& workspace) {
     namespace wl = platform::wayland;
     auto connection = std::make_shared<wl::WaylandConnection>();
-    p.windows = std::make_shared<wl::WaylandWindowFactory>(connection);
+    // sway's (or i3's) IPC tells where the windows are and what the desktop shows.
+    auto windowServer = std::make_shared<wl::SwayWindowServer>();
+    const bool windowList = windowServer->isAvailable() && windowServer->servesDisplay(*connection);
+    if (windowList)
+        p.windowServer = windowServer;
+    p.windows =
+        std::make_shared<wl::WaylandWindowFactory>(connection, windowList ? windowServer : nullptr);
     auto pasteboard = std::make_shared<wl::WaylandPasteboard>(connection);
     if (pasteboard->isAvailable())
         p.pasteboard = pasteboard;
@@ -83,8 +90,15 @@ void installWaylandBackends(platform::Platform& p,
         p.powerAssertions = std::make_shared<platform::PowerAssertionChain>(
             std::vector<std::shared_ptr<platform::PowerAssertions>>{
                 std::make_shared<platform::linuxbackend::DBusScreenSaver>(), awake});
-    p.limits = std::make_shared<wl::WaylandLimits>(
+    auto limits = std::make_shared<wl::WaylandLimits>(
         connection, [pasteboard] { return pasteboard->isAvailable(); });
+    limits->setWindowListReady(
+        [windowServer, windowList] { return windowList && windowServer->isAvailable(); });
+    windowServer->onLost = [weak = std::weak_ptr<wl::WaylandLimits>(limits)] {
+        if (auto alive = weak.lock())
+            alive->windowListLost();
+    };
+    p.limits = limits;
 }
 
 std::shared_ptr<platform::Platform> makePlatform(bool wayland) {

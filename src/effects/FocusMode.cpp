@@ -49,15 +49,34 @@ bool isRegularApplication(pid_t pid, const platform::WindowSnapshot& windows) {
            platform::ActivationPolicy::Regular;
 }
 
+// The re-stacking step runs at every change the window server tells of; where it tells of none,
+// on the half-second timer.
+void startFocusUpdates(AppDelegate& app) {
+    AppDelegate* self = &app;
+    app.focusChangesTold = platform::Platform::current().windowServer->setChangeHandler([self] {
+        if (AppDelegate::shared() == self)
+            self->updateFocusWindowOrder();
+    });
+    if (!app.focusChangesTold)
+        app.startRepeatingTimer(app.focusTimer, 0.5, &AppDelegate::updateFocusWindowOrder);
+}
+
+void stopFocusUpdates(AppDelegate& app) {
+    if (app.focusChangesTold)
+        platform::Platform::current().windowServer->setChangeHandler({});
+    app.focusChangesTold = false;
+    if (app.focusTimer)
+        app.focusTimer->invalidate();
+    app.focusTimer.reset();
+}
+
 // Focus mode that cannot dim this desktop must not look on while doing nothing: it goes off,
 // is stored as off, and the user hears why.
 void switchOffFocusModeThatCannotShow(AppDelegate& app) {
     app.focusModeModel.isFocusModeEnabled = false;
     settings::storeBool(false, keys::FocusModeEnabled);
     app.focusWindow->orderOut();
-    if (app.focusTimer)
-        app.focusTimer->invalidate();
-    app.focusTimer.reset();
+    stopFocusUpdates(app);
     app.lastWindowNumber = 0;
     DVDialog::shared().showAlert("", "OK", "Focus Mode Cannot Dim This Desktop",
                                  "Dimming the screen around the front window needs a compositing "
@@ -194,9 +213,7 @@ void AppDelegate::focusModeEnabled(platform::MenuItem& sender) {
         settings::storeBool(false, keys::FocusModeEnabled);
         if (focusWindow)
             focusWindow->orderOut();
-        if (focusTimer)
-            focusTimer->invalidate();
-        focusTimer.reset();
+        stopFocusUpdates(*this);
         lastWindowNumber = 0;
         return;
     }
@@ -217,7 +234,7 @@ void AppDelegate::focusModeEnabled(platform::MenuItem& sender) {
     lastWindowNumber = 0;
     focusModeModel.isFocusModeEnabled = true;
     settings::storeBool(true, keys::FocusModeEnabled);
-    startRepeatingTimer(focusTimer, 0.5, &AppDelegate::updateFocusWindowOrder);
+    startFocusUpdates(*this);
     applyFocusMode();
 }
 
@@ -246,11 +263,9 @@ void AppDelegate::buildFocusModeMenu(bool startup) {
     });
     if (on) {
         if (startup)
-            startRepeatingTimer(focusTimer, 0.5, &AppDelegate::updateFocusWindowOrder);
+            startFocusUpdates(*this);
     } else {
-        if (focusTimer)
-            focusTimer->invalidate();
-        focusTimer.reset();
+        stopFocusUpdates(*this);
     }
     applyFocusMode();
 }

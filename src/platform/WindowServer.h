@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,14 @@ public:
     // snapshot with these options may hand out that one again. The snapshot asks this server
     // for what it does not hold, so it must not outlive it.
     virtual std::shared_ptr<const WindowSnapshot> snapshot(unsigned options) const;
+    // Asks to be told on the main thread whenever the windows may have changed (moved, raised,
+    // focused, opened, closed); an empty handler ends it. True when the server tells of every
+    // such change, so that a caller need not look again while none is told; false when it
+    // cannot, and the handler is never called.
+    virtual bool setChangeHandler(std::function<void()> handler) {
+        (void)handler;
+        return false;
+    }
 };
 
 } // namespace platform

@@ -188,6 +188,29 @@ TEST_F(EffectsTest, WindowQueriesAnswerZeroAndEmptyWhenNotFound) {
     EXPECT_EQ(app().windowName(11), "");
 }
 
+// Where the window server tells of every change, the step runs at each one and no timer runs,
+// also after a start-up build of the menu; switching off ends the telling.
+TEST_F(EffectsTest, AServerThatTellsOfChangesReplacesTheTimer) {
+    workspace->applications = {application(editor, ActivationPolicy::Regular)};
+    server->list = {{windowEntry(11, editor, "Notes")}};
+    server->tellsChanges = true;
+    choose(&AppDelegate::buildFocusModeMenu, "Enable");
+    EXPECT_FALSE(app().focusTimer);
+    EXPECT_EQ(tp.timers.validCount(), 0u);
+    ASSERT_TRUE(server->changeHandler);
+    EXPECT_EQ(onlyWindow().orderedBelow, std::vector<long>{11});
+
+    server->list = {{windowEntry(12, editor, "Mail"), windowEntry(11, editor, "Notes")}};
+    server->changeHandler();
+    EXPECT_EQ(onlyWindow().orderedBelow, (std::vector<long>{11, 12}));
+    build(&AppDelegate::buildFocusModeMenu, true);
+    EXPECT_FALSE(app().focusTimer);
+
+    choose(&AppDelegate::buildFocusModeMenu, "Enable");
+    EXPECT_FALSE(server->changeHandler);
+    EXPECT_FALSE(onlyWindow().visible);
+}
+
 TEST_F(EffectsTest, TheTimerRunsTheStepAndDoesNotOutliveTheDelegate) {
     workspace->applications = {application(editor, ActivationPolicy::Regular)};
     server->list = {{windowEntry(11, editor, "Notes")}};

@@ -26,13 +26,6 @@ namespace {
 constexpr const char* plainType = "text/plain;charset=utf-8";
 constexpr const char* otherAppId = "org.tolvane.test.OtherClient";
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The history the program stored, newest first.
 std::vector<std::string> storedHistory(testing_support::TempDir& dir) {
     platform::UserDefaults defaults(dir / "config/com.drevalo.Tolvane.plist");
@@ -214,7 +207,7 @@ TEST_F(WlProgramClipboard, TheApplicationInFrontDecidesWhetherACopyIsRecorded) {
     ASSERT_TRUE(program.child().running());
     const std::string log = program.child().stop();
     EXPECT_EQ(storedHistory(dir), std::vector<std::string>{"copied-in-notes-2"}) << log;
-    const std::string stored = fileText(dir / "config/com.drevalo.Tolvane.plist");
+    const std::string stored = wl::fileText(dir / "config/com.drevalo.Tolvane.plist");
     EXPECT_EQ(stored.find("copied-in-the-vault"), std::string::npos);
 }
 
@@ -237,7 +230,7 @@ TEST_F(WlProgramClipboard, ClearFormattingLeavesThePlainTextOnceAndRecordsItOnce
                                        QString::fromStdString(watchDir / "changes")});
     wl::settle(500);
     const auto changes = [&] {
-        const std::string text = fileText(watchDir / "changes");
+        const std::string text = wl::fileText(watchDir / "changes");
         return std::count(text.begin(), text.end(), '\n');
     };
     const auto atStart = changes();
@@ -254,7 +247,7 @@ TEST_F(WlProgramClipboard, ClearFormattingLeavesThePlainTextOnceAndRecordsItOnce
     EXPECT_NE(types.find(plainType), std::string::npos) << types;
     EXPECT_EQ(wl::run("wl-paste", {"--no-newline"}), "Bold and plain");
     // The copy and its replacement, nothing more: the program does not go on rewriting.
-    EXPECT_EQ(changes() - atStart, 2) << fileText(watchDir / "changes");
+    EXPECT_EQ(changes() - atStart, 2) << wl::fileText(watchDir / "changes");
 
     ASSERT_TRUE(program.child().running());
     watcher.stop();

@@ -329,13 +329,6 @@ TEST_F(WlClipboard, TheFrontApplicationIsTheActivatedToplevel) {
     EXPECT_NE(toplevels.activeWindowGeneration(), generation);
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The real program, with another application in front, records that application's copy and
 // never the one marked secret.
 TEST_F(WlClipboard, TheProgramRecordsCopiesOfTheApplicationInFront) {
@@ -359,7 +352,7 @@ TEST_F(WlClipboard, TheProgramRecordsCopiesOfTheApplicationInFront) {
     }
     ASSERT_TRUE(program->running());
     const std::string log = program->stop();
-    const std::string stored = fileText(dir / "config/com.drevalo.Tolvane.plist");
+    const std::string stored = wl::fileText(dir / "config/com.drevalo.Tolvane.plist");
     EXPECT_NE(stored.find("recorded-copy-4711"), std::string::npos) << log;
     EXPECT_EQ(stored.find("secret-copy-0815"), std::string::npos);
     EXPECT_TRUE(wl::storedBool(dir, keys::ClipboardEnabled));

@@ -25,13 +25,6 @@ QRgb pixelAt(int x, int y) {
     return shot.isNull() ? 0 : shot.pixel(x, y);
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class WlSway : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,8 +34,8 @@ protected:
 };
 
 // The program started with every tool stored on: the tint lies over the other application's
-// window with its exact colour, clicks reach that window through it, the tools sway cannot
-// give start off, and no window of the program ever maps.
+// window with its exact colour, clicks reach that window through it, the tool sway cannot give
+// starts off, and no window of the program ever maps.
 TEST_F(WlSway, TheProgramsTintCoversTheOtherWindowsAndClicksGoThrough) {
     testing_support::TempDir dir;
     const std::string presses = dir / "presses";
@@ -78,8 +71,8 @@ TEST_F(WlSway, TheProgramsTintCoversTheOtherWindowsAndClicksGoThrough) {
     mouse.moveTo(640, 400);
     wl::settle(200);
     mouse.click();
-    EXPECT_TRUE(
-        wl::waitUntil([&] { return readAll(presses).find("press") != std::string::npos; }, 10000))
+    EXPECT_TRUE(wl::waitUntil(
+        [&] { return wl::fileText(presses).find("press") != std::string::npos; }, 10000))
         << "the click did not reach the window under the tint\n"
         << wl::swayWindows();
     // The headless output draws the cursor into its picture: it is moved off the pixels read.
@@ -95,8 +88,10 @@ TEST_F(WlSway, TheProgramsTintCoversTheOtherWindowsAndClicksGoThrough) {
         << std::dec << "\n"
         << log << wl::swayWindows();
     EXPECT_TRUE(wl::storedBool(dir, k::TintScreenEnabled)) << log;
-    for (const char* off : {k::HighlightMouseClicksEnabled, k::HideDesktopIconsEnabled})
-        EXPECT_FALSE(wl::storedBool(dir, off)) << off;
+    // The ring cannot work on sway: stored off. Hiding the icons can, and starts off at every
+    // launch without its stored value being read or rewritten, as on X11.
+    EXPECT_FALSE(wl::storedBool(dir, k::HighlightMouseClicksEnabled));
+    EXPECT_TRUE(wl::storedBool(dir, k::HideDesktopIconsEnabled));
 }
 
 } // namespace

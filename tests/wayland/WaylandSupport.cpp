@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace wl {
 
@@ -53,6 +55,13 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
             return false;
         QThread::msleep(10);
     }
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 void settle(int milliseconds) {

@@ -22,6 +22,9 @@ std::string westonDisplay();
 
 // Polls a condition, running the event loop, until it holds or the deadline passes.
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
+
+// The whole of a file, empty when it cannot be read.
+std::string fileText(const std::string& path);
 // Runs the event loop for a moment (a negative check).
 void settle(int milliseconds = 300);
 

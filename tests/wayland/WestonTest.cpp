@@ -85,6 +85,11 @@ TEST_F(WlWeston, EachImpossibleToolAlertsOnceNamingTheLackAndStaysOff) {
         EXPECT_FALSE(t.platform->defaults->boolForKey(tool.key));
     }
     EXPECT_NE(t.modal.alerts[before].informativeText.find("layer shell"), std::string::npos);
+    // Focus mode and the desktop cover lack the window list of sway's IPC and the layer shell.
+    for (std::size_t i : {before + 1, before + 3}) {
+        EXPECT_NE(t.modal.alerts[i].informativeText.find("$SWAYSOCK"), std::string::npos) << i;
+        EXPECT_NE(t.modal.alerts[i].informativeText.find("layer shell"), std::string::npos) << i;
+    }
     EXPECT_NE(t.modal.alerts[before + 4].informativeText.find("data control"), std::string::npos);
     wl::settle(300);
     EXPECT_FALSE(anyWindowShown()) << "a window of the program mapped";

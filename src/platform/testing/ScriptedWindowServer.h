@@ -2,6 +2,7 @@
 
 #include "platform/WindowServer.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -44,6 +45,14 @@ public:
     std::optional<Image> imageOfWindow(long windowNumber) const override;
     std::optional<Image> desktopBackgroundImage() const override { return backgroundImage; }
     long desktopIconWindowLevel() const override { return iconWindowLevel; }
+
+    // Plays a server that tells of every change (the test calls changeHandler as the change).
+    bool tellsChanges = false;
+    std::function<void()> changeHandler;
+    bool setChangeHandler(std::function<void()> handler) override {
+        changeHandler = tellsChanges ? std::move(handler) : nullptr;
+        return tellsChanges;
+    }
 };
 
 // A list entry with every field present.

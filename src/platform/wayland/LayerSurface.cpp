@@ -116,7 +116,9 @@ void LayerSurface::redraw() {
     }
     QImage image = buffer->image();
     image.fill(Qt::transparent);
-    {
+    if (drawPixels) {
+        drawPixels(image);
+    } else {
         QPainter qpainter(&image);
         qtbackend::QtPainter painter(qpainter, height_);
         draw_(painter, Size{static_cast<double>(width_), static_cast<double>(height_)});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 struct wl_output;
 struct wl_surface;
 struct zwlr_layer_surface_v1;
@@ -41,6 +42,8 @@ public:
     // Has been given its size and shows what it drew.
     bool shown() const { return shown_; }
     void redraw();
+    // Draws the surface's pixels directly instead of through the painter (a picture), when set.
+    std::function<void(QImage& pixels)> drawPixels;
 
     static void onConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial,
                             std::uint32_t width, std::uint32_t height);

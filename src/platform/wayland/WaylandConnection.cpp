@@ -2,6 +2,7 @@
 
 #include "platform/wayland/WaylandLogging.h"
 
+#include "wayland/ext-data-control-v1-client.h"
 #include "wayland/idle-inhibit-unstable-v1-client.h"
 #include "wayland/wlr-data-control-unstable-v1-client.h"
 #include "wayland/wlr-foreign-toplevel-management-unstable-v1-client.h"
@@ -32,6 +33,19 @@ void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
 
 const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
 
+void onOutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                      std::int32_t, const char*, const char*, std::int32_t) {}
+void onOutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void onOutputDone(void*, wl_output*) {}
+void onOutputScale(void*, wl_output*, std::int32_t) {}
+void onOutputName(void* data, wl_output* output, const char* name) {
+    static_cast<WaylandConnection*>(data)->outputNamed(output, name);
+}
+void onOutputDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener outputListener{onOutputGeometry, onOutputMode, onOutputDone,
+                                        onOutputScale,    onOutputName, onOutputDescription};
+
 template <class T>
 T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
         std::uint32_t offered, std::uint32_t wanted) {
@@ -55,7 +69,14 @@ WaylandConnection::WaylandConnection(const std::string& socketName)
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &registryListener, this);
     // The globals, then what binding them brought (the seat's and the outputs' first events).
-    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
+    // Data control is chosen between the globals: the standard one where both are offered.
+    if (wl_display_roundtrip(display_) < 0) {
+        markLost();
+        return;
+    }
+    globalsKnown_ = true;
+    bindDataControl();
+    if (wl_display_roundtrip(display_) < 0) {
         markLost();
         return;
     }
@@ -78,9 +99,9 @@ WaylandConnection::~WaylandConnection() {
     for (const auto& output : outputs_)
         releaseOutput(output.output, outputVersion_);
     for (const auto* interface :
-         {&zwp_idle_inhibit_manager_v1_interface, &zwlr_data_control_manager_v1_interface,
-          &zwlr_layer_shell_v1_interface, &wl_seat_interface, &wl_shm_interface,
-          &wl_compositor_interface})
+         {&zwp_idle_inhibit_manager_v1_interface, &ext_data_control_manager_v1_interface,
+          &zwlr_data_control_manager_v1_interface, &zwlr_layer_shell_v1_interface,
+          &wl_seat_interface, &wl_shm_interface, &wl_compositor_interface})
         releaseGlobal(interface->name);
     if (registry_)
         wl_registry_destroy(registry_);
@@ -106,9 +127,18 @@ void WaylandConnection::releaseGlobal(const std::string& interface) {
         else
             wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
         layerShell_ = nullptr;
-    } else if (interface == zwlr_data_control_manager_v1_interface.name && dataControl_) {
-        zwlr_data_control_manager_v1_destroy(dataControl_);
+    } else if (interface == ext_data_control_manager_v1_interface.name &&
+               dataControlFamily_ == DataControlFamily::ext) {
+        ext_data_control_manager_v1_destroy(
+            reinterpret_cast<ext_data_control_manager_v1*>(dataControl_));
         dataControl_ = nullptr;
+        dataControlFamily_ = DataControlFamily::none;
+    } else if (interface == zwlr_data_control_manager_v1_interface.name &&
+               dataControlFamily_ == DataControlFamily::wlr) {
+        zwlr_data_control_manager_v1_destroy(
+            reinterpret_cast<zwlr_data_control_manager_v1*>(dataControl_));
+        dataControl_ = nullptr;
+        dataControlFamily_ = DataControlFamily::none;
     } else if (interface == zwp_idle_inhibit_manager_v1_interface.name && idleInhibit_) {
         zwp_idle_inhibit_manager_v1_destroy(idleInhibit_);
         idleInhibit_ = nullptr;
@@ -142,8 +172,10 @@ void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
         seat_ = bind<wl_seat>(registry_, name, &wl_seat_interface, version, 1);
         keep();
     } else if (is(wl_output_interface)) {
-        outputVersion_ = std::min<std::uint32_t>(version, 3);
-        Output output{name, bind<wl_output>(registry_, name, &wl_output_interface, version, 3)};
+        // Version 4 tells the output's name, which the compositor's IPC places in its layout.
+        outputVersion_ = std::min<std::uint32_t>(version, 4);
+        Output output{name, bind<wl_output>(registry_, name, &wl_output_interface, version, 4), {}};
+        wl_output_add_listener(output.output, &outputListener, this);
         outputs_.push_back(output);
         for (auto& [id, observer] : std::map(observers_))
             if (observer.outputAdded)
@@ -153,10 +185,14 @@ void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
         layerShell_ =
             bind<zwlr_layer_shell_v1>(registry_, name, &zwlr_layer_shell_v1_interface, version, 4);
         keep();
-    } else if (is(zwlr_data_control_manager_v1_interface) && !dataControl_) {
-        dataControl_ = bind<zwlr_data_control_manager_v1>(
-            registry_, name, &zwlr_data_control_manager_v1_interface, version, 1);
-        keep();
+    } else if (is(ext_data_control_manager_v1_interface) && !extDataControl_.name) {
+        extDataControl_ = {name, version};
+        if (globalsKnown_)
+            bindDataControl();
+    } else if (is(zwlr_data_control_manager_v1_interface) && !wlrDataControl_.name) {
+        wlrDataControl_ = {name, version};
+        if (globalsKnown_)
+            bindDataControl();
     } else if (is(zwlr_foreign_toplevel_manager_v1_interface) && !toplevelName_) {
         toplevelName_ = name;
         toplevelVersion_ = version;
@@ -168,6 +204,27 @@ void WaylandConnection::globalAdded(std::uint32_t name, const char* interface,
     }
 }
 
+void WaylandConnection::bindDataControl() {
+    // Chosen once every global is known, and again only after the compositor took back the one
+    // bound and announces another. The wlroots one is bound at version 1 (no primary selection):
+    // the clipboard reads none.
+    if (dataControl_ || !registry_)
+        return;
+    if (extDataControl_.name) {
+        dataControl_ =
+            bind<wl_proxy>(registry_, extDataControl_.name, &ext_data_control_manager_v1_interface,
+                           extDataControl_.version, 1);
+        dataControlFamily_ = DataControlFamily::ext;
+        names_[ext_data_control_manager_v1_interface.name] = extDataControl_.name;
+    } else if (wlrDataControl_.name) {
+        dataControl_ =
+            bind<wl_proxy>(registry_, wlrDataControl_.name, &zwlr_data_control_manager_v1_interface,
+                           wlrDataControl_.version, 1);
+        dataControlFamily_ = DataControlFamily::wlr;
+        names_[zwlr_data_control_manager_v1_interface.name] = wlrDataControl_.name;
+    }
+}
+
 zwlr_foreign_toplevel_manager_v1* WaylandConnection::bindToplevelManager() {
     if (!isConnected() || !toplevelName_)
         return nullptr;
@@ -176,6 +233,9 @@ zwlr_foreign_toplevel_manager_v1* WaylandConnection::bindToplevelManager() {
 }
 
 void WaylandConnection::globalRemoved(std::uint32_t name) {
+    for (auto* offered : {&extDataControl_, &wlrDataControl_})
+        if (offered->name == name)
+            *offered = {};
     const auto it = std::find_if(outputs_.begin(), outputs_.end(),
                                  [name](const Output& o) { return o.name == name; });
     if (it != outputs_.end()) {
@@ -197,6 +257,12 @@ void WaylandConnection::globalRemoved(std::uint32_t name) {
     for (auto& [id, observer] : std::map(observers_))
         if (observer.globalGone)
             observer.globalGone(interface);
+}
+
+void WaylandConnection::outputNamed(wl_output* output, const char* name) {
+    for (auto& o : outputs_)
+        if (o.output == output)
+            o.outputName = name ? name : "";
 }
 
 std::shared_ptr<void> WaylandConnection::observe(Observer observer) {

@@ -17,17 +17,23 @@ struct wl_compositor;
 struct wl_shm;
 struct wl_seat;
 struct wl_output;
+struct wl_proxy;
 struct zwlr_layer_shell_v1;
-struct zwlr_data_control_manager_v1;
 struct zwlr_foreign_toplevel_manager_v1;
 struct zwp_idle_inhibit_manager_v1;
 
 namespace platform::wayland {
 
+// The data control protocols a compositor may offer: the standard one, or the wlroots one that
+// came before it. Both have the same requests and events.
+enum class DataControlFamily { none, wlr, ext };
+
 // One output (monitor) the compositor announced, for as long as it is there.
 struct Output {
     std::uint32_t name = 0; // the registry's name for it
     wl_output* output = nullptr;
+    // Its name in the compositor ("HEADLESS-1", "DP-2"), as it last told; empty until it tells.
+    std::string outputName;
 };
 
 // The program's own connection to the Wayland compositor, beside Qt's. Its events are read on the
@@ -50,7 +56,10 @@ public:
     wl_shm* shm() const { return shm_; }
     wl_seat* seat() const { return seat_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
-    zwlr_data_control_manager_v1* dataControl() const { return dataControl_; }
+    // The data control manager (ext_data_control_manager_v1 where the compositor offers it, else
+    // zwlr_data_control_manager_v1), and which of the two it is.
+    wl_proxy* dataControl() const { return dataControl_; }
+    DataControlFamily dataControlFamily() const { return dataControlFamily_; }
     bool hasToplevelManager() const { return toplevelName_ != 0; }
     // A binding of the toplevel list of its own, which the caller destroys. Bound on request:
     // the compositor announces every open window at once, to the listener the caller adds
@@ -83,6 +92,7 @@ public:
     // Registry callbacks (called from the C listener).
     void globalAdded(std::uint32_t name, const char* interface, std::uint32_t version);
     void globalRemoved(std::uint32_t name);
+    void outputNamed(wl_output* output, const char* name);
     // The registry's name of the global of that interface the program uses; 0 when none.
     std::uint32_t globalName(const std::string& interface) const;
 
@@ -91,6 +101,8 @@ private:
     // `failure`: the errno of the call that failed, when the display keeps none.
     void markLost(int failure = 0);
     void releaseGlobal(const std::string& interface);
+    // Binds the data control the compositor offers, the standard one first, when none is bound.
+    void bindDataControl();
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
@@ -99,7 +111,16 @@ private:
     wl_seat* seat_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     std::uint32_t layerShellVersion_ = 0;
-    zwlr_data_control_manager_v1* dataControl_ = nullptr;
+    struct Offered {
+        std::uint32_t name = 0;
+        std::uint32_t version = 0;
+    };
+    // The data control globals as announced; one is bound once every global is known.
+    Offered extDataControl_;
+    Offered wlrDataControl_;
+    bool globalsKnown_ = false;
+    wl_proxy* dataControl_ = nullptr;
+    DataControlFamily dataControlFamily_ = DataControlFamily::none;
     std::uint32_t toplevelName_ = 0;
     std::uint32_t toplevelVersion_ = 0;
     zwp_idle_inhibit_manager_v1* idleInhibit_ = nullptr;

@@ -75,11 +75,25 @@ std::string WaylandLimits::lackFor(DesktopTool tool) const {
         return "a layer above every window (the layer shell, zwlr_layer_shell_v1), which this "
                "desktop does not offer";
     case DesktopTool::FocusMode:
-        return "the place of the front window on the screen, which this desktop does not tell "
-               "the program";
-    case DesktopTool::HideDesktopIcons:
-        return "the picture of the desktop background, which this desktop does not tell the "
-               "program";
+    case DesktopTool::HideDesktopIcons: {
+        const bool layers = connection_->layerShell() && connection_->shm();
+        const bool ipc = windowListReady_ && windowListReady_();
+        if (layers && ipc)
+            return {};
+        const std::string what =
+            tool == DesktopTool::FocusMode
+                ? "the place of the front window on the screen (the sway or i3 window list, "
+                  "through $SWAYSOCK)"
+                : "the picture of the desktop background (known through the sway or i3 "
+                  "window list, $SWAYSOCK)";
+        if (!layers && !ipc)
+            return what + " and a layer of its own beside the windows (the layer shell, "
+                          "zwlr_layer_shell_v1), neither of which this desktop offers";
+        if (!layers)
+            return "a layer of its own beside the windows (the layer shell, zwlr_layer_shell_v1), "
+                   "which this desktop does not offer";
+        return what + ", which this desktop does not tell the program";
+    }
     case DesktopTool::HighlightMouseCursor:
         return "to know where the pointer is on the whole screen, which a Wayland desktop tells "
                "no program";
@@ -88,7 +102,8 @@ std::string WaylandLimits::lackFor(DesktopTool tool) const {
         if (clipboardReady_ && clipboardReady_())
             return {};
         return "to read and set the clipboard while another program is in front (data control, "
-               "zwlr_data_control_manager_v1), which this desktop does not offer";
+               "ext_data_control_manager_v1 or zwlr_data_control_manager_v1), which this desktop "
+               "does not offer";
     }
     return {};
 }

@@ -26,10 +26,16 @@ public:
     // WAYLAND_DISPLAY still takes connections.
     bool canShowWindows() const override;
     void logNotice(const std::string& text) const override;
+    // Tells whether the compositor's IPC answers with its window list (sway's or i3's), which
+    // places the focus dim's hole and tells the desktop picture.
+    void setWindowListReady(std::function<bool()> ready) { windowListReady_ = std::move(ready); }
+    // The window list went away (the IPC's compositor closed it): the tools are told.
+    void windowListLost() { changed(); }
 
 private:
     void changed();
 
+    std::function<bool()> windowListReady_;
     std::shared_ptr<WaylandConnection> connection_;
     std::function<bool()> clipboardReady_;
     std::shared_ptr<void> observer_;

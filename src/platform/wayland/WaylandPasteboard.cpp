@@ -1,6 +1,7 @@
 #include "platform/wayland/WaylandPasteboard.h"
 
 #include "platform/wayland/WaylandConnection.h"
+#include "wayland/ext-data-control-v1-client.h"
 #include "wayland/wlr-data-control-unstable-v1-client.h"
 
 #include <QByteArray>
@@ -55,35 +56,122 @@ WaylandPasteboard* self(void* data) {
     return static_cast<WaylandPasteboard*>(data);
 }
 
-void onOfferType(void* data, zwlr_data_control_offer_v1* offer, const char* type) {
-    self(data)->offerType(offer, type);
+template <class T> wl_proxy* untyped(T* object) {
+    return reinterpret_cast<wl_proxy*>(object);
 }
-const zwlr_data_control_offer_v1_listener offerListener{onOfferType};
+template <class T> T* typed(wl_proxy* object) {
+    return reinterpret_cast<T*>(object);
+}
 
-void onDataOffer(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-    self(data)->offerMade(offer);
-}
-void onSelection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-    self(data)->selectionChanged(offer);
-}
-void onFinished(void* data, zwlr_data_control_device_v1*) {
-    self(data)->deviceFinished();
-}
-void onPrimary(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-    // Bound at version 1, so never sent; an offer that came anyway is not ours to keep.
-    if (offer)
-        zwlr_data_control_offer_v1_destroy(offer);
-}
-const zwlr_data_control_device_v1_listener deviceListener{onDataOffer, onSelection, onFinished,
-                                                          onPrimary};
+// The generated code of one data control protocol, by the same names for either.
+#define TOLVANE_DATA_CONTROL_PROTOCOL(Name, prefix)                                                \
+    struct Name {                                                                                  \
+        using Manager = prefix##_data_control_manager_v1;                                          \
+        using Device = prefix##_data_control_device_v1;                                            \
+        using Source = prefix##_data_control_source_v1;                                            \
+        using Offer = prefix##_data_control_offer_v1;                                              \
+        using DeviceListener = prefix##_data_control_device_v1_listener;                           \
+        using SourceListener = prefix##_data_control_source_v1_listener;                           \
+        using OfferListener = prefix##_data_control_offer_v1_listener;                             \
+        static constexpr auto getDevice = &prefix##_data_control_manager_v1_get_data_device;       \
+        static constexpr auto createSource = &prefix##_data_control_manager_v1_create_data_source; \
+        static constexpr auto listenToDevice = &prefix##_data_control_device_v1_add_listener;      \
+        static constexpr auto setSelection = &prefix##_data_control_device_v1_set_selection;       \
+        static constexpr auto destroyDevice = &prefix##_data_control_device_v1_destroy;            \
+        static constexpr auto listenToSource = &prefix##_data_control_source_v1_add_listener;      \
+        static constexpr auto offer = &prefix##_data_control_source_v1_offer;                      \
+        static constexpr auto destroySource = &prefix##_data_control_source_v1_destroy;            \
+        static constexpr auto listenToOffer = &prefix##_data_control_offer_v1_add_listener;        \
+        static constexpr auto receive = &prefix##_data_control_offer_v1_receive;                   \
+        static constexpr auto destroyOffer = &prefix##_data_control_offer_v1_destroy;              \
+    }
+TOLVANE_DATA_CONTROL_PROTOCOL(ExtDataControl, ext);
+TOLVANE_DATA_CONTROL_PROTOCOL(WlrDataControl, zwlr);
+#undef TOLVANE_DATA_CONTROL_PROTOCOL
 
-void onSend(void* data, zwlr_data_control_source_v1* source, const char* type, int fd) {
-    self(data)->sourceSend(source, type, fd);
+// The events of one protocol's objects, handed to the clipboard untyped.
+template <class P> struct Events {
+    static void offerType(void* data, typename P::Offer* offer, const char* type) {
+        self(data)->offerType(untyped(offer), type);
+    }
+    static void dataOffer(void* data, typename P::Device*, typename P::Offer* offer) {
+        self(data)->offerMade(untyped(offer));
+    }
+    static void selection(void* data, typename P::Device*, typename P::Offer* offer) {
+        self(data)->selectionChanged(untyped(offer));
+    }
+    static void finished(void* data, typename P::Device*) { self(data)->deviceFinished(); }
+    static void primarySelection(void* data, typename P::Device*, typename P::Offer* offer) {
+        self(data)->primarySelectionChanged(untyped(offer));
+    }
+    static void send(void* data, typename P::Source* source, const char* type, int fd) {
+        self(data)->sourceSend(untyped(source), type, fd);
+    }
+    static void cancelled(void* data, typename P::Source* source) {
+        self(data)->sourceCancelled(untyped(source));
+    }
+    static constexpr typename P::OfferListener offerListener{&offerType};
+    static constexpr typename P::DeviceListener deviceListener{&dataOffer, &selection, &finished,
+                                                               &primarySelection};
+    static constexpr typename P::SourceListener sourceListener{&send, &cancelled};
+};
+
+} // namespace
+
+// What the clipboard asks of the compositor, over untyped objects: both protocols have the same
+// requests and events, so the reading and writing below serve either.
+struct DataControlCalls {
+    wl_proxy* (*getDevice)(wl_proxy* manager, wl_seat* seat, WaylandPasteboard* listener);
+    void (*setSelection)(wl_proxy* device, wl_proxy* source);
+    void (*destroyDevice)(wl_proxy* device);
+    wl_proxy* (*createSource)(wl_proxy* manager, WaylandPasteboard* listener);
+    void (*offer)(wl_proxy* source, const char* type);
+    void (*destroySource)(wl_proxy* source);
+    void (*listenToOffer)(wl_proxy* offer, WaylandPasteboard* listener);
+    void (*receive)(wl_proxy* offer, const char* type, int fd);
+    void (*destroyOffer)(wl_proxy* offer);
+};
+
+namespace {
+
+template <class P>
+const DataControlCalls callsOf{
+    [](wl_proxy* manager, wl_seat* seat, WaylandPasteboard* listener) {
+        auto* device = P::getDevice(typed<typename P::Manager>(manager), seat);
+        P::listenToDevice(device, &Events<P>::deviceListener, listener);
+        return untyped(device);
+    },
+    [](wl_proxy* device, wl_proxy* source) {
+        P::setSelection(typed<typename P::Device>(device), typed<typename P::Source>(source));
+    },
+    [](wl_proxy* device) { P::destroyDevice(typed<typename P::Device>(device)); },
+    [](wl_proxy* manager, WaylandPasteboard* listener) {
+        auto* source = P::createSource(typed<typename P::Manager>(manager));
+        P::listenToSource(source, &Events<P>::sourceListener, listener);
+        return untyped(source);
+    },
+    [](wl_proxy* source, const char* type) { P::offer(typed<typename P::Source>(source), type); },
+    [](wl_proxy* source) { P::destroySource(typed<typename P::Source>(source)); },
+    [](wl_proxy* offer, WaylandPasteboard* listener) {
+        P::listenToOffer(typed<typename P::Offer>(offer), &Events<P>::offerListener, listener);
+    },
+    [](wl_proxy* offer, const char* type, int fd) {
+        P::receive(typed<typename P::Offer>(offer), type, fd);
+    },
+    [](wl_proxy* offer) { P::destroyOffer(typed<typename P::Offer>(offer)); },
+};
+
+const DataControlCalls* callsFor(DataControlFamily family) {
+    switch (family) {
+    case DataControlFamily::ext:
+        return &callsOf<ExtDataControl>;
+    case DataControlFamily::wlr:
+        return &callsOf<WlrDataControl>;
+    case DataControlFamily::none:
+        break;
+    }
+    return nullptr;
 }
-void onCancelled(void* data, zwlr_data_control_source_v1* source) {
-    self(data)->sourceCancelled(source);
-}
-const zwlr_data_control_source_v1_listener sourceListener{onSend, onCancelled};
 
 void onProbeDone(void* data, wl_callback*, uint32_t) {
     self(data)->probeAnswered();
@@ -131,7 +219,8 @@ std::string withoutTrailingNul(std::string text) {
 
 // One offer of the compositor: its types and what has been read of it.
 struct WaylandPasteboard::Offer {
-    zwlr_data_control_offer_v1* offer = nullptr;
+    wl_proxy* offer = nullptr;
+    const DataControlCalls* calls = nullptr;
     std::vector<std::string> types; // of those the program reads
     std::size_t announced = 0;      // types told, read or not
     bool unresponsive = false;      // a read ran out of time: nothing more is asked of this change
@@ -139,13 +228,14 @@ struct WaylandPasteboard::Offer {
     std::optional<bool> secret;
     ~Offer() {
         if (offer)
-            zwlr_data_control_offer_v1_destroy(offer);
+            calls->destroyOffer(offer);
     }
 };
 
 // The program's own selection, and the writes to readers still going on.
 struct WaylandPasteboard::Source {
-    zwlr_data_control_source_v1* source = nullptr;
+    wl_proxy* source = nullptr;
+    const DataControlCalls* calls = nullptr;
     std::optional<std::string> text; // none: a cleared clipboard that offers nothing
     struct Write {
         int fd = -1;
@@ -162,7 +252,7 @@ struct WaylandPasteboard::Source {
     ~Source() {
         writes.clear();
         if (source)
-            zwlr_data_control_source_v1_destroy(source);
+            calls->destroySource(source);
     }
 };
 
@@ -206,8 +296,8 @@ void WaylandPasteboard::link() {
         return;
     }
     link_ = std::move(connection);
-    device_ = zwlr_data_control_manager_v1_get_data_device(link_->dataControl(), link_->seat());
-    zwlr_data_control_device_v1_add_listener(device_, &deviceListener, this);
+    calls_ = callsFor(link_->dataControlFamily());
+    device_ = calls_->getDevice(link_->dataControl(), link_->seat(), this);
     WaylandConnection::Observer observer;
     observer.lost = [this] {
         linkLost();
@@ -242,13 +332,13 @@ void WaylandPasteboard::dropLink() {
         // next one.
         own_->writes.clear();
         if (own_->source)
-            zwlr_data_control_source_v1_destroy(own_->source);
+            own_->calls->destroySource(own_->source);
         own_->source = nullptr;
         if (!offered_)
             own_.reset();
     }
     if (device_)
-        zwlr_data_control_device_v1_destroy(device_);
+        calls_->destroyDevice(device_);
     device_ = nullptr;
 }
 
@@ -282,17 +372,20 @@ bool WaylandPasteboard::isAvailable() const {
 }
 
 bool WaylandPasteboard::isLinked() const {
-    return device_ && link_ && link_->isConnected() && link_->dataControl();
+    // The device's protocol is the manager's: one taken back and another bound since is not.
+    return device_ && link_ && link_->isConnected() && link_->dataControl() &&
+           callsFor(link_->dataControlFamily()) == calls_;
 }
 
-void WaylandPasteboard::offerMade(zwlr_data_control_offer_v1* offer) {
+void WaylandPasteboard::offerMade(wl_proxy* offer) {
     auto made = std::make_unique<Offer>();
     made->offer = offer;
-    zwlr_data_control_offer_v1_add_listener(offer, &offerListener, this);
+    made->calls = calls_;
+    calls_->listenToOffer(offer, this);
     incoming_.push_back(std::move(made));
 }
 
-void WaylandPasteboard::offerType(zwlr_data_control_offer_v1* offer, const char* type) {
+void WaylandPasteboard::offerType(wl_proxy* offer, const char* type) {
     // Every name is looked at (a comparison with the few the program reads), and only those are
     // kept: an offer of thousands of types costs no memory, and a text type after all of them
     // is still found.
@@ -312,7 +405,7 @@ void WaylandPasteboard::offerType(zwlr_data_control_offer_v1* offer, const char*
         }
 }
 
-void WaylandPasteboard::selectionChanged(zwlr_data_control_offer_v1* offer) {
+void WaylandPasteboard::selectionChanged(wl_proxy* offer) {
     selection_.reset();
     for (auto it = incoming_.begin(); it != incoming_.end(); ++it)
         if ((*it)->offer == offer) {
@@ -323,6 +416,12 @@ void WaylandPasteboard::selectionChanged(zwlr_data_control_offer_v1* offer) {
     // Offers announced and never made the selection are of no more use.
     incoming_.clear();
     changed();
+}
+
+void WaylandPasteboard::primarySelectionChanged(wl_proxy* offer) {
+    // The primary selection (sent by the standard protocol, whose version 1 has it) is not the
+    // clipboard: its offer is let go at once. One the compositor made the selection too stays.
+    std::erase_if(incoming_, [offer](const auto& o) { return o->offer == offer; });
 }
 
 void WaylandPasteboard::deviceFinished() {
@@ -363,7 +462,7 @@ std::optional<std::string> WaylandPasteboard::fetch(const std::string& type) {
     if (pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-    zwlr_data_control_offer_v1_receive(selection_->offer, type.c_str(), fds[1]);
+    selection_->calls->receive(selection_->offer, type.c_str(), fds[1]);
     close(fds[1]);
     // Sending may handle events that came before: the selection may change, or the link go.
     const Offer* asked = selection_.get();
@@ -486,13 +585,13 @@ void WaylandPasteboard::setSource(std::optional<std::string> text) {
         own_ = std::move(source);
         return;
     }
-    source->source = zwlr_data_control_manager_v1_create_data_source(link_->dataControl());
-    zwlr_data_control_source_v1_add_listener(source->source, &sourceListener, this);
+    source->calls = calls_;
+    source->source = calls_->createSource(link_->dataControl(), this);
     if (text)
         for (const char* type : plainTextTypes)
-            zwlr_data_control_source_v1_offer(source->source, type);
+            calls_->offer(source->source, type);
     source->text = std::move(text);
-    zwlr_data_control_device_v1_set_selection(device_, source->source);
+    calls_->setSelection(device_, source->source);
     own_ = std::move(source);
     link_->flush();
 }
@@ -528,7 +627,7 @@ void WaylandPasteboard::setString(const std::string& text) {
     setSource(text);
 }
 
-void WaylandPasteboard::sourceSend(zwlr_data_control_source_v1* source, const char*, int fd) {
+void WaylandPasteboard::sourceSend(wl_proxy* source, const char*, int fd) {
     if (!own_ || own_->source != source || !own_->text) {
         close(fd);
         return;
@@ -555,7 +654,7 @@ void WaylandPasteboard::sourceSend(zwlr_data_control_source_v1* source, const ch
     owner->writes.push_back(std::move(write));
 }
 
-void WaylandPasteboard::sourceCancelled(zwlr_data_control_source_v1* source) {
+void WaylandPasteboard::sourceCancelled(wl_proxy* source) {
     // Another program took the clipboard.
     if (own_ && own_->source == source)
         own_.reset();

@@ -10,16 +10,18 @@
 #include <vector>
 
 struct wl_callback;
-struct zwlr_data_control_device_v1;
-struct zwlr_data_control_offer_v1;
-struct zwlr_data_control_source_v1;
+struct wl_proxy;
 
 namespace platform::wayland {
 
 class WaylandConnection;
+// The requests of one data control protocol (the standard one or the wlroots one).
+struct DataControlCalls;
 
-// The clipboard through the compositor's data control: every change of the selection is an event
-// (the change count costs nothing to read), and the selection is read and set without focus.
+// The clipboard through the compositor's data control (ext_data_control_manager_v1 where it is
+// offered, else zwlr_data_control_manager_v1; one reader and writer for both): every change of
+// the selection is an event (the change count costs nothing to read), and the selection is read
+// and set without focus.
 // What another program offers is read at most once per change, through a pipe, with a size cap
 // and a deadline: a source that never writes costs one wait, and later questions about the same
 // change are answered at once.
@@ -55,15 +57,16 @@ public:
     // that formatted text can still give that much plain text. A larger answer is refused whole.
     static constexpr std::size_t maxBytes = 8u << 20;
 
-    // Callbacks of the C listeners.
+    // Callbacks of the C listeners, for the objects of either protocol.
     struct Offer;
-    void offerMade(zwlr_data_control_offer_v1* offer);
-    void offerType(zwlr_data_control_offer_v1* offer, const char* type);
-    void selectionChanged(zwlr_data_control_offer_v1* offer);
+    void offerMade(wl_proxy* offer);
+    void offerType(wl_proxy* offer, const char* type);
+    void selectionChanged(wl_proxy* offer);
+    void primarySelectionChanged(wl_proxy* offer);
     void deviceFinished();
     struct Source;
-    void sourceSend(zwlr_data_control_source_v1* source, const char* type, int fd);
-    void sourceCancelled(zwlr_data_control_source_v1* source);
+    void sourceSend(wl_proxy* source, const char* type, int fd);
+    void sourceCancelled(wl_proxy* source);
     void probeAnswered();
 
 private:
@@ -88,7 +91,8 @@ private:
     std::shared_ptr<void> linkObserver_;
     bool relinkPending_ = false;
     int relinkDelay_ = firstRelinkDelay;
-    zwlr_data_control_device_v1* device_ = nullptr;
+    const DataControlCalls* calls_ = nullptr; // of the protocol the device is made with
+    wl_proxy* device_ = nullptr;
     wl_callback* probe_ = nullptr; // a question after an offer began, not answered yet
     std::vector<std::unique_ptr<Offer>> incoming_; // offers announced, not yet the selection
     std::unique_ptr<Offer> selection_;

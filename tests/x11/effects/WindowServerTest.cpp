@@ -1,6 +1,7 @@
 #include "x11/support/X11Support.h"
 
 #include "platform/qt/QtOverlayWindow.h"
+#include "platform/x11/X11Overlay.h"
 #include "platform/x11/X11WindowServer.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,11 @@ protected:
         return -1;
     }
     bool listed(unsigned number) { return find(list(), number) != nullptr; }
+    // The session's compositing manager owns its selection (it may take it a moment after the
+    // session starts): only then is a translucent overlay shown as a window at all.
+    bool compositorRuns() {
+        return fx::waitUntil([&] { return platform::x11::hasCompositingManager(*x); });
+    }
     void activate(unsigned window) {
         fx::run("xdotool", {"windowactivate", "--sync", QString::number(window)});
     }
@@ -100,6 +106,7 @@ TEST_F(FxWindowServer, ListsWindowsFrontToBackWithTheirOwners) {
 TEST_F(FxWindowServer, OwnOverlaysAreListedAboveAndDesktopsLeftOutOnRequest) {
     fx::ChildWindow desktop({"fx-desktop", 0, 0, 1280, 800, "#203040", "desktop"});
     ASSERT_TRUE(desktop.started());
+    ASSERT_TRUE(compositorRuns()) << "the session runs xcompmgr";
     platform::qtbackend::QtWindowFactory factory;
     auto overlay = factory.createWindow({{0, 0}, {1280, 800}}, 0, 2, false);
     overlay->setLevel(platform::ScreenSaverWindowLevel);
@@ -134,6 +141,7 @@ TEST_F(FxWindowServer, WindowAtPointSkipsOwnOverlaysAndCountsBelowAWindow) {
     ASSERT_TRUE(fx::waitUntil([&] { return listed(high.window()); }));
     activate(high.window());
 
+    ASSERT_TRUE(compositorRuns()) << "the session runs xcompmgr";
     platform::qtbackend::QtWindowFactory factory;
     auto tint = factory.createWindow({{0, 0}, {1280, 800}}, 0, 2, false);
     tint->setLevel(platform::ScreenSaverWindowLevel);
