@@ -100,14 +100,21 @@ void AppDelegate::pollClipboard() {
     }
     lastChangeCount = count;
 
-    const auto front = platform::Platform::current().workspace->frontmostApplicationBundle();
-    if (!front)
-        return;
-    // An application that no desktop entry describes cannot be on the blacklist, so its copies
-    // are recorded; on this desktop many programs have none.
-    if (front->bundleURL && !front->bundleURL->isEmpty() &&
-        clipboardModel.isBlacklisted(*front->bundleURL))
-        return;
+    const auto& workspace = *platform::Platform::current().workspace;
+    if (clipboardModel.blacklistedApplicationsSorted.empty()) {
+        // No application is skipped: only whether one is in front matters, not which.
+        if (!workspace.hasFrontmostApplication())
+            return;
+    } else {
+        const auto front = workspace.frontmostApplicationBundle();
+        if (!front)
+            return;
+        // An application that no desktop entry describes cannot be on the blacklist, so its
+        // copies are recorded; on this desktop many programs have none.
+        if (front->bundleURL && !front->bundleURL->isEmpty() &&
+            clipboardModel.isBlacklisted(*front->bundleURL))
+            return;
+    }
     // Password managers mark what they copy; it never enters the history.
     if (board.isMarkedSecret())
         return;

@@ -41,6 +41,11 @@ public:
     virtual std::optional<RunningApplication> frontmostApplicationBundle() const {
         return frontmostApplication();
     }
+    // Whether frontmostApplicationBundle() would name an application at all, which does not
+    // depend on the installed applications: backends answer it without looking at them.
+    virtual bool hasFrontmostApplication() const {
+        return frontmostApplicationBundle().has_value();
+    }
     // Only the activation policy of a running application; absent when none has that pid.
     // Backends answer it without the costlier parts of identifying the application.
     virtual std::optional<ActivationPolicy> activationPolicyOfProcess(pid_t pid) const {

@@ -1,9 +1,14 @@
 // A hostile owner of the clipboard for the X11 clipboard tests: a bare xcb client that answers
 // for UTF8_STRING with a text of SIZE bytes "z", sent in pieces of PIECE bytes each DELAY ms after
 // the requestor asks for it ("pieces"), or at once ("forms"), and lists FORMS made-up forms named
-// PREFIX<n> besides it in its answer to TARGETS. Prints "READY" once it holds the clipboard and
-// "PIECES <n>" after each piece sent; serves until its parent ends.
-//   tolvane_test_hostile_owner pieces|forms SIZE PIECE DELAY FORMS PREFIX   (PREFIX "-": none)
+// PREFIX<n> besides it in its answer to TARGETS. Other modes:
+//   "list-pieces"  the answer to TARGETS in pieces, the text at once
+//   "any-delete"   the text in pieces, each sent when any property of the requestor is deleted
+//   "list-only"    TARGETS answered, the text never
+//   "list-exit"    TARGETS answered, then the owner exits when asked for the text
+// Prints "READY" once it holds the clipboard and "PIECES <n>" after each piece sent; serves until
+// its parent ends.
+//   tolvane_test_hostile_owner MODE SIZE PIECE DELAY FORMS PREFIX   (PREFIX "-": none)
 #include "support/ParentDeath.h"
 
 #include <xcb/xcb.h>
@@ -64,6 +69,10 @@ struct Transfer {
     bool done = false;
     bool wanted = false;
     Clock::time_point due;
+    // What is sent, as which type in which format.
+    std::string data;
+    xcb_atom_t type = 0;
+    uint8_t format = 8;
 };
 
 } // namespace
@@ -71,7 +80,7 @@ struct Transfer {
 int main(int argc, char** argv) {
     testing_support::endWithParent();
     if (argc != 7) {
-        std::fprintf(stderr, "usage: %s pieces|forms SIZE PIECE DELAY FORMS PREFIX\n", argv[0]);
+        std::fprintf(stderr, "usage: %s MODE SIZE PIECE DELAY FORMS PREFIX\n", argv[0]);
         return 64;
     }
     Child x;
@@ -116,9 +125,10 @@ int main(int argc, char** argv) {
     const pid_t parent = getppid();
     std::vector<Transfer> transfers;
     auto sendPiece = [&](Transfer& t) {
-        const std::size_t length = std::min(x.h.piece, x.text.size() - t.sent);
-        xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, t.requestor, t.property, x.utf8, 8,
-                            static_cast<uint32_t>(length), x.text.data() + t.sent);
+        const std::size_t unit = t.format / 8;
+        const std::size_t length = std::min(x.h.piece / unit * unit, t.data.size() - t.sent);
+        xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, t.requestor, t.property, t.type, t.format,
+                            static_cast<uint32_t>(length / unit), t.data.data() + t.sent);
         t.sent += length;
         t.done = length == 0;
         t.wanted = false;
@@ -143,21 +153,46 @@ int main(int argc, char** argv) {
             if (type == XCB_SELECTION_REQUEST) {
                 auto& r = *reinterpret_cast<xcb_selection_request_event_t*>(event);
                 const xcb_atom_t property = r.property ? r.property : r.target;
-                if (r.target == x.targets) {
-                    std::vector<xcb_atom_t> list{x.targets, x.utf8};
-                    list.insert(list.end(), x.extra.begin(), x.extra.end());
-                    xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, r.requestor, property,
-                                        XCB_ATOM_ATOM, 32, static_cast<uint32_t>(list.size()),
-                                        list.data());
-                    x.notify(r, property);
-                } else if (r.target == x.utf8 && x.h.mode == "pieces") {
+                // A transfer in pieces starts with its marker; the requestor's deletion of it
+                // asks for the first piece.
+                auto startTransfer = [&](std::string data, xcb_atom_t type, uint8_t format) {
                     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
                     xcb_change_window_attributes(x.c, r.requestor, XCB_CW_EVENT_MASK, &events);
-                    const auto size = static_cast<uint32_t>(x.text.size());
+                    const auto size = static_cast<uint32_t>(data.size());
                     xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, r.requestor, property, x.incr,
                                         32, 1, &size);
                     x.notify(r, property);
-                    transfers.push_back({r.requestor, property, 0, false, false, {}});
+                    transfers.push_back({r.requestor,
+                                         property,
+                                         0,
+                                         false,
+                                         false,
+                                         {},
+                                         std::move(data),
+                                         type,
+                                         format});
+                };
+                const bool textInPieces = x.h.mode == "pieces" || x.h.mode == "any-delete";
+                if (r.target == x.targets) {
+                    std::vector<xcb_atom_t> list{x.targets, x.utf8};
+                    list.insert(list.end(), x.extra.begin(), x.extra.end());
+                    if (x.h.mode == "list-pieces") {
+                        startTransfer(std::string(reinterpret_cast<const char*>(list.data()),
+                                                  list.size() * sizeof(xcb_atom_t)),
+                                      XCB_ATOM_ATOM, 32);
+                    } else {
+                        xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, r.requestor, property,
+                                            XCB_ATOM_ATOM, 32, static_cast<uint32_t>(list.size()),
+                                            list.data());
+                        x.notify(r, property);
+                    }
+                } else if (r.target == x.utf8 && x.h.mode == "list-only") {
+                    // Never answered.
+                } else if (r.target == x.utf8 && x.h.mode == "list-exit") {
+                    xcb_disconnect(x.c);
+                    return 0;
+                } else if (r.target == x.utf8 && textInPieces) {
+                    startTransfer(x.text, x.utf8, 8);
                 } else if (r.target == x.utf8) {
                     xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, r.requestor, property, x.utf8,
                                         8, static_cast<uint32_t>(x.text.size()), x.text.data());
@@ -167,8 +202,10 @@ int main(int argc, char** argv) {
                 }
             } else if (type == XCB_PROPERTY_NOTIFY) {
                 auto& p = *reinterpret_cast<xcb_property_notify_event_t*>(event);
+                // This owner takes the deletion of any property of the requestor as the go-ahead.
+                const bool anyAtom = x.h.mode == "any-delete";
                 for (Transfer& t : transfers)
-                    if (!t.done && p.window == t.requestor && p.atom == t.property &&
+                    if (!t.done && p.window == t.requestor && (anyAtom || p.atom == t.property) &&
                         p.state == XCB_PROPERTY_DELETE && !t.wanted) {
                         t.wanted = true;
                         t.due = Clock::now() + std::chrono::milliseconds(x.h.pieceDelayMs);

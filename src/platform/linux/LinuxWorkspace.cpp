@@ -379,6 +379,19 @@ std::optional<RunningApplication> LinuxWorkspace::frontmostApplicationBundle() c
     return frontmost(false);
 }
 
+bool LinuxWorkspace::hasFrontmostApplication() const {
+    if (!provider_)
+        return false;
+    // Whether there is one depends on the active window and its process, never on the entries:
+    // the answer kept for the same active window holds, and the entry folders are not looked at.
+    if (const auto generation = provider_->activeWindowGeneration()) {
+        std::lock_guard lock(frontmostMutex_);
+        if (frontmost_ && frontmost_->generation == *generation)
+            return frontmost_->application.has_value();
+    }
+    return frontmost(false).has_value();
+}
+
 std::optional<RunningApplication> LinuxWorkspace::frontmost(bool whole) const {
     if (!provider_)
         return std::nullopt;

@@ -71,6 +71,7 @@ public:
     std::optional<RunningApplication> frontmostApplication() const override;
     // Without the session bus's names and the window list's policies.
     std::optional<RunningApplication> frontmostApplicationBundle() const override;
+    bool hasFrontmostApplication() const override;
     // From /proc and the desktop alone: no bundle is read and the session bus is not asked.
     std::optional<ActivationPolicy> activationPolicyOfProcess(pid_t pid) const override;
     std::optional<ActivationPolicy>

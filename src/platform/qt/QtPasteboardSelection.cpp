@@ -33,7 +33,13 @@ struct SelectionReader::Connection {
     xcb_window_t window = 0;
     xcb_atom_t clipboard = 0, targets = 0, incr = 0;
     xcb_atom_t properties[propertyCount] = {};
+    // Properties that may still hold a value (or receive a late one): each is deleted before it
+    // is named in the next request, in the same flush.
+    bool holding[propertyCount] = {};
     int nextProperty = 0;
+    // Property changes on the window are heard only while a transfer in pieces runs: the
+    // answers the reader asks for otherwise are told by the owner's notification alone.
+    bool listening = false;
     // Only the names the program itself asks for: a few fixed form names.
     std::map<std::string, xcb_atom_t> atoms;
     // A read held more than a little memory: what it freed is handed back when it ends.
@@ -84,11 +90,13 @@ struct SelectionReader::Connection {
 
     // The rest of a property value whose first reply is at hand; false when it is longer than
     // `limit` (known from the first reply, before the rest crosses the wire) or the server does
-    // not answer.
+    // not answer. With `erase`, every question asks the server to delete the value once its last
+    // byte is sent; `erased` tells whether that happened.
     bool readRest(xcb_atom_t property, Owned<xcb_get_property_reply_t> reply, std::size_t limit,
-                  std::string& bytes, xcb_atom_t& type) {
+                  std::string& bytes, xcb_atom_t& type, bool erase, bool& erased) {
         bytes.clear();
         type = XCB_ATOM_NONE;
+        erased = false;
         uint32_t offset = 0;
         while (true) {
             if (!reply)
@@ -96,6 +104,7 @@ struct SelectionReader::Connection {
             type = reply->type;
             if (type == XCB_ATOM_NONE)
                 return false;
+            erased = erase && reply->bytes_after == 0;
             const auto length =
                 static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
             if (bytes.size() + length + reply->bytes_after > limit) {
@@ -109,31 +118,51 @@ struct SelectionReader::Connection {
             if (reply->bytes_after == 0 || length == 0)
                 return true;
             offset += static_cast<uint32_t>(length) / 4;
-            reply.reset(xcb_get_property_reply(c, askProperty(property, offset), nullptr));
+            reply.reset(
+                xcb_get_property_reply(c, askProperty(property, offset, maxBytes, erase), nullptr));
         }
     }
 
     // At most 4 MB a reply: the server answers long values in pieces. A first question for a
     // value with a small limit asks just beyond the limit, so that a longer one costs no more
     // than the reply that tells its length.
-    xcb_get_property_cookie_t askProperty(xcb_atom_t property, uint32_t offset = 0,
-                                          std::size_t limit = maxBytes) {
+    xcb_get_property_cookie_t askProperty(xcb_atom_t property, uint32_t offset, std::size_t limit,
+                                          bool erase) {
         const auto words = static_cast<uint32_t>(std::min<std::size_t>(limit / 4 + 1, 1u << 20));
-        return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, words);
+        return xcb_get_property(c, erase ? 1 : 0, window, property, XCB_GET_PROPERTY_TYPE_ANY,
+                                offset, words);
     }
 
-    // The whole value of a property on our window, which is then deleted (in a transfer in
-    // pieces, the go-ahead for the next); false, and the property left alone, when there is none
-    // or it is longer than `limit`.
-    bool readProperty(xcb_atom_t property, std::size_t limit, std::string& bytes,
-                      xcb_atom_t& type) {
+    // Deletes what a property may hold before it is named again (sent with the next flush).
+    void clear(int index) {
+        if (holding[index])
+            xcb_delete_property(c, window, properties[index]);
+        holding[index] = false;
+    }
+
+    void listen(bool on) {
+        if (listening == on)
+            return;
+        const uint32_t events = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &events);
+        listening = on;
+    }
+
+    enum class Piece { Read, Absent, TooLong };
+    // The whole value of a property on our window, deleted by the server as its last byte is
+    // sent (in a transfer in pieces, the go-ahead for the next); a value longer than `limit` is
+    // left alone.
+    Piece readProperty(xcb_atom_t property, std::size_t limit, std::string& bytes,
+                       xcb_atom_t& type) {
         Owned<xcb_get_property_reply_t> first(
-            xcb_get_property_reply(c, askProperty(property), nullptr));
-        if (!readRest(property, std::move(first), limit, bytes, type))
-            return false;
-        xcb_delete_property(c, window, property);
-        xcb_flush(c);
-        return true;
+            xcb_get_property_reply(c, askProperty(property, 0, limit, true), nullptr));
+        bool erased = false;
+        if (!first || first->type == XCB_ATOM_NONE)
+            return Piece::Absent;
+        // The reply is sent once the value is gone: the go-ahead has reached the owner.
+        if (!readRest(property, std::move(first), limit, bytes, type, true, erased))
+            return Piece::TooLong;
+        return Piece::Read;
     }
 };
 
@@ -153,12 +182,11 @@ SelectionReader::SelectionReader() : x_(std::make_unique<Connection>()) {
         x_->c = nullptr;
         return;
     }
-    // An unmapped input-only window: the requestor, told of every change of its properties.
+    // An unmapped input-only window: the requestor. The owners' notifications reach it whatever
+    // it selects.
     x_->window = xcb_generate_id(x_->c);
-    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(x_->c, XCB_COPY_FROM_PARENT, x_->window, screens.data->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                      &events);
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     x_->clipboard = x_->intern("CLIPBOARD");
     x_->targets = x_->intern("TARGETS");
     x_->incr = x_->intern("INCR");
@@ -218,12 +246,15 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
     };
 
     x_->drain();
+    std::vector<int> slots(targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (asked[i].target == XCB_ATOM_NONE)
             continue;
-        asked[i].property = x_->properties[(x_->nextProperty + i) % propertyCount];
+        slots[i] = (x_->nextProperty + static_cast<int>(i)) % propertyCount;
+        asked[i].property = x_->properties[slots[i]];
         asked[i].waiting = true;
-        xcb_delete_property(x_->c, x_->window, asked[i].property);
+        x_->clear(slots[i]);
+        x_->holding[slots[i]] = true;
         xcb_convert_selection(x_->c, x_->window, x_->clipboard, asked[i].target, asked[i].property,
                               XCB_CURRENT_TIME);
         ++requests_;
@@ -265,37 +296,55 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
         if (asked[i].waiting)
             results[i].outcome = Outcome::TimedOut;
 
-    // Every delivered value in one round trip; a transfer in pieces then goes on alone.
+    // Every delivered value in one round trip; a transfer in pieces then goes on alone. The last
+    // value asked is deleted by the server as it is read, which also starts its transfer in
+    // pieces if it is one. The others are deleted with the next request that names their
+    // properties: some owners take the deletion of any property on the requestor as the go-ahead
+    // for the next piece, so only one deletion may meet a transfer that has yet to start.
+    std::size_t erasing = asked.size();
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        if (asked[i].delivered)
+            erasing = i;
     std::vector<xcb_get_property_cookie_t> cookies(asked.size());
     for (std::size_t i = 0; i < asked.size(); ++i)
         if (asked[i].delivered)
-            cookies[i] = x_->askProperty(asked[i].property, 0, limitOf(i));
-    std::vector<std::size_t> inPieces, read;
+            cookies[i] = x_->askProperty(asked[i].property, 0, limitOf(i), i == erasing);
+    std::vector<std::size_t> inPieces, refused;
     for (std::size_t i = 0; i < asked.size(); ++i) {
         if (!asked[i].delivered)
             continue;
         Owned<xcb_get_property_reply_t> first(xcb_get_property_reply(x_->c, cookies[i], nullptr));
         xcb_atom_t type = XCB_ATOM_NONE;
         std::string bytes;
-        const bool whole =
-            x_->readRest(asked[i].property, std::move(first), limitOf(i), bytes, type);
+        bool erased = false;
+        const bool whole = x_->readRest(asked[i].property, std::move(first), limitOf(i), bytes,
+                                        type, i == erasing, erased);
+        if (erased)
+            x_->holding[slots[i]] = false;
         if (whole && type == x_->incr) {
             inPieces.push_back(i);
             continue;
         }
-        read.push_back(i);
         if (whole) {
             results[i].outcome = Outcome::Answered;
             results[i].bytes = std::move(bytes);
+        } else if (!erased && type != XCB_ATOM_NONE) {
+            refused.push_back(i);
         }
     }
-    // Some owners take the deletion of any property on the requestor as the go-ahead for the
-    // next piece: the values already read are deleted only once no transfer is under way.
-    for (std::size_t i : inPieces)
-        results[i] = readInPieces(asked[i].property, limitOf(i), deadline, abandoned);
-    // No owner waits for these: they leave with the next request.
-    for (std::size_t i : read)
+    for (std::size_t i : inPieces) {
+        bool spent = false;
+        results[i] = readInPieces(asked[i].property, limitOf(i), deadline, spent);
+        abandoned = abandoned || !spent;
+        // The last, empty piece was deleted as it was read.
+        x_->holding[slots[i]] = !spent;
+    }
+    // A value refused for its length leaves the server now, once no transfer is under way.
+    for (std::size_t i : refused) {
         xcb_delete_property(x_->c, x_->window, asked[i].property);
+        x_->holding[slots[i]] = false;
+    }
+    x_->listen(false);
     if (abandoned)
         x_->nextProperty = (x_->nextProperty + static_cast<int>(targets.size())) % propertyCount;
 #if defined(__GLIBC__)
@@ -309,38 +358,46 @@ SelectionReader::fetchAll(const std::vector<std::string>& targets, Clock::time_p
 }
 
 SelectionReader::Reply SelectionReader::readInPieces(std::uint32_t property, std::size_t limit,
-                                                     Clock::time_point deadline, bool& abandoned) {
+                                                     Clock::time_point deadline, bool& spent) {
     Reply result;
+    spent = false;
     // Deleting the property asks for the next piece, and an empty piece ends the transfer. The
     // whole transfer has the read's deadline: an owner that sends its pieces slowly gets no more
-    // time than one that sends nothing.
-    xcb_delete_property(x_->c, x_->window, property);
-    xcb_flush(x_->c);
+    // time than one that sends nothing. Property changes are heard from before the first
+    // go-ahead given here. The property is looked at before any wait: it still holds the marker
+    // of the transfer (whose deletion as it is read is the go-ahead), or it was deleted as it
+    // was first read and the first piece may have come before changes were heard. A look that
+    // finds nothing (the piece of an event already read, or none yet) waits again.
+    x_->listen(true);
     const xcb_window_t window = x_->window;
-    xcb_atom_t type = XCB_ATOM_NONE;
     std::string bytes;
     std::string whole;
+    bool look = true;
     while (true) {
-        auto piece = x_->waitFor(
-            [&](xcb_generic_event_t* event) {
-                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                    return false;
-                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
-                return p->window == window && p->atom == property &&
-                       p->state == XCB_PROPERTY_NEW_VALUE;
-            },
-            deadline);
-        if (!piece) {
-            result.outcome = Outcome::TimedOut;
-            abandoned = true;
-            return result;
+        if (!look) {
+            auto piece = x_->waitFor(
+                [&](xcb_generic_event_t* event) {
+                    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                    return p->window == window && p->atom == property &&
+                           p->state == XCB_PROPERTY_NEW_VALUE;
+                },
+                deadline);
+            if (!piece) {
+                result.outcome = Outcome::TimedOut;
+                return result;
+            }
         }
+        look = false;
         // A piece beyond the limit is not read: the transfer is refused, and the rest is left
         // to the owner's own timeout.
-        if (!x_->readProperty(property, limit - whole.size(), bytes, type)) {
-            abandoned = true;
+        xcb_atom_t type = XCB_ATOM_NONE;
+        const auto read = x_->readProperty(property, limit - whole.size(), bytes, type);
+        if (read == Connection::Piece::TooLong)
             return result;
-        }
+        if (read == Connection::Piece::Absent || type == x_->incr)
+            continue;
         if (bytes.empty())
             break;
         // Room for the most the transfer may hold, taken once: pages the pieces never reach
@@ -350,6 +407,7 @@ SelectionReader::Reply SelectionReader::readInPieces(std::uint32_t property, std
         whole += bytes;
         x_->heldMuch = x_->heldMuch || whole.capacity() > Connection::much;
     }
+    spent = true;
     result.outcome = Outcome::Answered;
     result.bytes = std::move(whole);
     return result;

@@ -62,10 +62,10 @@ public:
     static constexpr std::size_t maxTargets = 1024;
 
 private:
-    // The rest of a transfer in pieces whose start is in the property; `abandoned` is set when
-    // the owner may still write to it.
+    // The rest of a transfer in pieces whose marker was in the property (and may still be);
+    // `spent` is set when it ended, so that the owner will not write to the property again.
     Reply readInPieces(std::uint32_t property, std::size_t limit, Clock::time_point deadline,
-                       bool& abandoned);
+                       bool& spent);
 
     struct Connection;
     std::unique_ptr<Connection> x_;

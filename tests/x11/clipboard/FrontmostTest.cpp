@@ -109,4 +109,50 @@ TEST(ClipFrontmost, TheFrontmostBundleIsKeptUntilTheWindowOrTheEntriesChange) {
     platform::Platform::install(nullptr);
 }
 
+// With nothing on the blacklist the poll asks only whether an application is in front: the answer
+// follows the active window as the full one does, from what is kept for that window.
+TEST(ClipFrontmost, WhetherAnApplicationIsInFrontFollowsTheActiveWindow) {
+    if (!fx::haveDisplay())
+        GTEST_SKIP() << "needs an X server";
+    testing_support::TempDir dir;
+    const std::string root = std::filesystem::canonical(dir.path()).string();
+    testing_support::installFreedesktopRoot(root);
+    dir.makeDir("system/usr/share/applications");
+    dir.makeDir("home/.local/share/applications");
+
+    platform::linuxbackend::LinuxWorkspace workspace;
+    auto desktop = std::make_shared<platform::x11::X11Desktop>();
+    ASSERT_TRUE(desktop->isAvailable());
+    workspace.setDesktopProvider(desktop);
+    pid_t gone = 0;
+    {
+        clip::ClipboardOwner editor({{}, "clip-front", "ClipFront", "", false});
+        ASSERT_TRUE(editor.ready());
+        gone = pid_t(editor.pid());
+        ASSERT_TRUE(fx::waitUntil([&] {
+            const auto app = workspace.frontmostApplicationBundle();
+            return app && app->processIdentifier == gone;
+        }));
+        const auto trips = desktop->roundTrips();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(workspace.hasFrontmostApplication());
+        EXPECT_EQ(desktop->roundTrips(), trips) << "the active window was read again";
+    }
+    // Whatever the window manager makes active once the editor is gone, asked first and after
+    // the full answer, the two agree.
+    ASSERT_TRUE(fx::waitUntil([&] {
+        const bool has = workspace.hasFrontmostApplication();
+        const auto app = workspace.frontmostApplicationBundle();
+        return has == app.has_value() && (!app || app->processIdentifier != gone);
+    }));
+    clip::ClipboardOwner next({{}, "clip-next", "ClipNext", "", false});
+    ASSERT_TRUE(next.ready());
+    ASSERT_TRUE(fx::waitUntil([&] {
+        const bool has = workspace.hasFrontmostApplication();
+        const auto app = workspace.frontmostApplicationBundle();
+        return has && app && app->processIdentifier == pid_t(next.pid());
+    }));
+    platform::Platform::install(nullptr);
+}
+
 } // namespace

@@ -227,4 +227,41 @@ TEST(ClipHostileOwner, SixtyMegabytesAreRefusedWithMemoryBoundedAndLaterCopiesKe
     m.expectALaterCopyRecorded("after the large copies");
 }
 
+// Owners that answer the list of forms and the text asked together in unusual ways: the list in
+// pieces while the text comes at once, a text in pieces whose owner takes the deletion of any
+// property as the go-ahead, and an owner that answers the list only, or dies before the text.
+// Each copy is read whole or not at all, and the next plain copy is recorded.
+TEST(ClipHostileOwner, OwnersAnsweringTheFormsAndTheTextUnusually) {
+    if (!fx::haveDisplay())
+        GTEST_SKIP() << "needs an X server";
+    struct Case {
+        Hostility hostility;
+        bool recorded; // the text is kept whole
+    };
+    const Case cases[] = {
+        {{"list-pieces", 64, 64, 0, 300, "TOLVANE_TEST_LISTED_"}, true},
+        {{"any-delete", 100 * 1000, 1000, 0, 0, ""}, true},
+        {{"list-only", 64, 0, 0, 0, ""}, false},
+        {{"list-exit", 64, 0, 0, 0, ""}, false},
+    };
+    Monitor m;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostility.mode);
+        m.expectALaterCopyRecorded("before " + c.hostility.mode);
+        const long before = m.settledCount();
+        HostileOwner owner(c.hostility);
+        ASSERT_TRUE(owner.ready());
+        ASSERT_TRUE(m.changedSince(before));
+        m.tick();
+        ASSERT_FALSE(m.history().empty());
+        if (c.recorded) {
+            EXPECT_EQ(m.history().front(), std::string(c.hostility.size, 'z'));
+            EXPECT_FALSE(m.pasteboard->hasRichText());
+        } else {
+            EXPECT_EQ(m.history().front(), "before " + c.hostility.mode);
+        }
+    }
+    m.expectALaterCopyRecorded("after the unusual owners");
+}
+
 } // namespace
