@@ -70,21 +70,30 @@ TEST(ClipFrontmost, TheActiveWindowIsKeptUntilAnotherOneIsActiveOrItNamesItsClas
     EXPECT_EQ(desktopChanges, 0);
 }
 
+// A freedesktop layout in a temporary folder with empty application folders, and the workspace
+// reading the X server's active window.
+class ClipFrontmostEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fx::haveDisplay())
+            GTEST_SKIP() << "needs an X server";
+        testing_support::installFreedesktopRoot(std::filesystem::canonical(dir.path()).string());
+        dir.makeDir("system/usr/share/applications");
+        dir.makeDir("home/.local/share/applications");
+        desktop = std::make_shared<platform::x11::X11Desktop>();
+        ASSERT_TRUE(desktop->isAvailable());
+        workspace.setDesktopProvider(desktop);
+    }
+    void TearDown() override { platform::Platform::install(nullptr); }
+
+    testing_support::TempDir dir;
+    platform::linuxbackend::LinuxWorkspace workspace;
+    std::shared_ptr<platform::x11::X11Desktop> desktop;
+};
+
 // What the clipboard poll asks at every copy is kept for the active window, yet an entry
 // installed meanwhile names the application at once.
-TEST(ClipFrontmost, TheFrontmostBundleIsKeptUntilTheWindowOrTheEntriesChange) {
-    if (!fx::haveDisplay())
-        GTEST_SKIP() << "needs an X server";
-    testing_support::TempDir dir;
-    const std::string root = std::filesystem::canonical(dir.path()).string();
-    testing_support::installFreedesktopRoot(root);
-    dir.makeDir("system/usr/share/applications");
-    dir.makeDir("home/.local/share/applications");
-
-    platform::linuxbackend::LinuxWorkspace workspace;
-    auto desktop = std::make_shared<platform::x11::X11Desktop>();
-    ASSERT_TRUE(desktop->isAvailable());
-    workspace.setDesktopProvider(desktop);
+TEST_F(ClipFrontmostEntries, TheFrontmostBundleIsKeptUntilTheWindowOrTheEntriesChange) {
 
     clip::ClipboardOwner editor({{}, "clip-editor", "ClipEditor", "", false});
     ASSERT_TRUE(editor.ready());
@@ -106,24 +115,11 @@ TEST(ClipFrontmost, TheFrontmostBundleIsKeptUntilTheWindowOrTheEntriesChange) {
     ASSERT_TRUE(app && app->bundleURL);
     EXPECT_EQ(app->bundleURL->path(), entry);
     EXPECT_EQ(workspace.frontmostApplication()->bundleURL->path(), entry);
-    platform::Platform::install(nullptr);
 }
 
 // With nothing on the blacklist the poll asks only whether an application is in front: the answer
 // follows the active window as the full one does, from what is kept for that window.
-TEST(ClipFrontmost, WhetherAnApplicationIsInFrontFollowsTheActiveWindow) {
-    if (!fx::haveDisplay())
-        GTEST_SKIP() << "needs an X server";
-    testing_support::TempDir dir;
-    const std::string root = std::filesystem::canonical(dir.path()).string();
-    testing_support::installFreedesktopRoot(root);
-    dir.makeDir("system/usr/share/applications");
-    dir.makeDir("home/.local/share/applications");
-
-    platform::linuxbackend::LinuxWorkspace workspace;
-    auto desktop = std::make_shared<platform::x11::X11Desktop>();
-    ASSERT_TRUE(desktop->isAvailable());
-    workspace.setDesktopProvider(desktop);
+TEST_F(ClipFrontmostEntries, WhetherAnApplicationIsInFrontFollowsTheActiveWindow) {
     pid_t gone = 0;
     {
         clip::ClipboardOwner editor({{}, "clip-front", "ClipFront", "", false});
@@ -152,7 +148,6 @@ TEST(ClipFrontmost, WhetherAnApplicationIsInFrontFollowsTheActiveWindow) {
         const auto app = workspace.frontmostApplicationBundle();
         return has && app && app->processIdentifier == pid_t(next.pid());
     }));
-    platform::Platform::install(nullptr);
 }
 
 } // namespace
