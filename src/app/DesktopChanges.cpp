@@ -62,14 +62,21 @@ std::pair<std::string, std::string> noticeFor(const std::vector<TurnedOff>& off)
                 same.push_back(off[j].name);
                 told[j] = true;
             }
-        text += (text.empty() ? "" : " ") + listOf(same) +
-                (same.size() == 1 ? " needs " : " need ") + off[i].lack + ".";
+        // Appended piece by piece: one chain of + gives GCC 12's optimiser a false overlap.
+        if (!text.empty())
+            text += ' ';
+        text += listOf(same);
+        text += same.size() == 1 ? " needs " : " need ";
+        text += off[i].lack;
+        text += '.';
     }
     text += one ? " It is off for now. Your choice is kept: the next start of Tolvane turns it on "
                   "again where the desktop gives what it needs."
                 : " They are off for now. Your choices are kept: the next start of Tolvane turns "
                   "them on again where the desktop gives what they need.";
-    return {one ? off[0].name + " Was Turned Off" : std::string("Tools Were Turned Off"), text};
+    std::string title = one ? off[0].name : std::string("Tools Were");
+    title += one ? " Was Turned Off" : " Turned Off";
+    return {title, text};
 }
 
 } // namespace
