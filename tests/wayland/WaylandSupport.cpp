@@ -45,18 +45,6 @@ std::string westonDisplay() {
     return haveWeston() ? std::getenv("TOLVANE_WESTON_DISPLAY") : "";
 }
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (true) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QThread::msleep(10);
-    }
-}
-
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

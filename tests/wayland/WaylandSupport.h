@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/EventWait.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -21,7 +22,7 @@ bool haveWeston();
 std::string westonDisplay();
 
 // Polls a condition, running the event loop, until it holds or the deadline passes.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
+using testing_support::waitUntil;
 
 // The whole of a file, empty when it cannot be read.
 std::string fileText(const std::string& path);

@@ -4,6 +4,7 @@
 // order, waiting with a deadline.
 
 #include "platform/x11/XcbConnection.h"
+#include "support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -49,17 +50,7 @@ protected:
 };
 
 // Polls a condition, running the event loop, until it holds or the deadline passes.
-inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (true) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QThread::msleep(10);
-    }
-}
+using testing_support::waitUntil;
 
 // Lets the event loop and the X server settle for a short moment (a negative check).
 inline void settle(int milliseconds = 300) {
