@@ -31,6 +31,7 @@
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11ScreenSaver.h"
 #include "platform/x11/X11WindowServer.h"
+#include "settings/PreferenceKeys.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -55,6 +56,9 @@
 namespace {
 
 constexpr double preferencesQuietSeconds = 5.0;
+// The clipboard history changes with every copy: while copies go on it is written four times a
+// minute, and a crash loses at most the copies of the last quarter of a minute.
+constexpr double historyGatherSeconds = 15.0;
 
 // A Wayland session, told by the session itself. XWayland's DISPLAY does not make it an X11 one:
 // an X11 client there sees only the other X11 clients, and its overlays are ordinary windows.
@@ -125,6 +129,7 @@ std::shared_ptr<platform::Platform> makePlatform(bool wayland) {
     // A burst of changes (a copy a second with the clipboard history on) costs one write of the
     // preferences file every few seconds; a lone change is written on the next turn.
     p->defaults->writeLazily(p->mainQueue, preferencesQuietSeconds);
+    p->defaults->gatherLonger({keys::ClipboardContent}, historyGatherSeconds);
     p->clock = std::make_shared<lnx::SystemClock>();
     p->screens = std::make_shared<qt::QtScreens>();
     p->distributedNotifications = std::make_shared<lnx::DBusDistributedNotifications>();

@@ -144,12 +144,21 @@ bool UserDefaults::synchronize() {
     return lastWriteSucceeded_;
 }
 
-void UserDefaults::changed() {
+void UserDefaults::gatherLonger(std::set<std::string> keys, double seconds) {
+    gathered_ = std::move(keys);
+    gatherSeconds_ = seconds;
+}
+
+void UserDefaults::changed(const std::string& key) {
     pending_ = true;
+    const bool gathered = gathered_.count(key) != 0;
+    pendingPromptly_ = pendingPromptly_ || !gathered;
     if (!queue_) {
         write();
         return;
     }
+    if (gathered && gathering_)
+        return; // the end of the gathering time writes it, or an earlier write takes it along
     if (quiet_)
         return; // the end of the quiet time writes it
     quiet_ = true;
@@ -165,7 +174,8 @@ void UserDefaults::changed() {
 }
 
 void UserDefaults::endQuietTime() {
-    if (!pending_) {
+    // Sets of gathered keys alone wait for the end of their own time.
+    if (!pending_ || (!pendingPromptly_ && gathering_)) {
         quiet_ = false;
         return;
     }
@@ -217,8 +227,27 @@ void UserDefaults::load() {
     keepAside(filePath_);
 }
 
+void UserDefaults::endGatheringTime(unsigned round) {
+    if (round != gatherRound_)
+        return; // a later write started a new gathering time
+    gathering_ = false;
+    // While the quiet time runs, its end writes what is pending.
+    if (pending_ && !quiet_)
+        write();
+}
+
 void UserDefaults::write() {
     pending_ = false;
+    pendingPromptly_ = false;
+    if (queue_ && !gathered_.empty()) {
+        gathering_ = true;
+        const unsigned round = ++gatherRound_;
+        std::weak_ptr<int> alive = alive_;
+        queue_->asyncAfter(gatherSeconds_, [this, alive, round] {
+            if (alive.lock())
+                endGatheringTime(round);
+        });
+    }
     int error = 0;
     lastWriteSucceeded_ = writeFile(error);
     if (lastWriteSucceeded_) {
@@ -319,12 +348,12 @@ std::optional<PlistValue> UserDefaults::objectForKey(const std::string& key) con
 
 void UserDefaults::setBool(bool value, const std::string& key) {
     values_.insert_or_assign(key, PlistValue(value));
-    changed();
+    changed(key);
 }
 
 void UserDefaults::setObject(const PlistValue& value, const std::string& key) {
     values_.insert_or_assign(key, value);
-    changed();
+    changed(key);
 }
 
 } // namespace platform

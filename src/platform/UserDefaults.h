@@ -22,8 +22,11 @@ class UserDatabase;
 // Every set writes at once, unless writes were made lazy with writeLazily(): then a set is seen
 // by every read at once and reaches the file on the next turn of the event loop, together with
 // the other sets of that turn; sets made within `quietSeconds` after a write are gathered into
-// one write at the end of that time. synchronize() writes what is pending now, and destruction
-// does too.
+// one write at the end of that time. Keys that change all the time (the clipboard history) can be
+// gathered for longer with gatherLonger(): a set of such a key alone reaches the file at the end
+// of their time, counted from the last write, unless another set is written before. A store
+// that writes at once writes every set at once. synchronize() writes what is pending now, and
+// destruction does too.
 class UserDefaults {
 public:
     // Why a write did not reach the disk: the system's reason, or that the settings grew past
@@ -57,6 +60,8 @@ public:
 
     // Writes from now on go through the queue (see above).
     void writeLazily(std::shared_ptr<MainQueue> queue, double quietSeconds);
+    // Lazy sets of these keys alone wait up to `seconds` after the last write (see above).
+    void gatherLonger(std::set<std::string> keys, double seconds);
     // Writes the sets not yet in the file; false when that write failed.
     bool synchronize();
     // Sets made that the file does not hold yet.
@@ -70,8 +75,9 @@ public:
 private:
     void load();
     // A set was made: written now, or later when writes are lazy.
-    void changed();
+    void changed(const std::string& key);
     void endQuietTime();
+    void endGatheringTime(unsigned round);
     void write();
     bool writeFile(int& error);
     // The file is still the one this store wrote last.
@@ -86,8 +92,16 @@ private:
     std::shared_ptr<MainQueue> queue_;
     double quietSeconds_ = 0;
     bool pending_ = false;
+    // A set of a key that is not gathered longer waits to be written.
+    bool pendingPromptly_ = false;
     // A write was made or is on its way, and the quiet time after it has not ended.
     bool quiet_ = false;
+    std::set<std::string> gathered_;
+    double gatherSeconds_ = 0;
+    // The gathering time after the last write has not ended; `gatherRound_` counts the writes
+    // that started one, so that the end of an earlier one does nothing.
+    bool gathering_ = false;
+    unsigned gatherRound_ = 0;
     // The bytes of the last good write and the file they went into (inode, size, change time).
     std::optional<Bytes> written_;
     struct FileStamp {

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <tuple>
 #include <unistd.h>
 
 using platform::Bytes;
@@ -350,6 +351,96 @@ TEST_F(UserDefaultsTest, LazyWritesGatherSetsAndNeverLoseOne) {
     EXPECT_FALSE(stored("FocusModeEnabled")) << "destruction writes what is pending";
     // Work queued by a store that is gone does nothing.
     EXPECT_NO_FATAL_FAILURE(queue->runPending());
+}
+
+// The main queue on a clock of the test's own: work runs when the clock passes its time, in
+// the order of those times.
+class SimulatedQueue : public platform::MainQueue {
+public:
+    void async(std::function<void()> work) override { asyncAfter(0, std::move(work)); }
+    void asyncAfter(double seconds, std::function<void()> work) override {
+        tasks_.push_back({now_ + seconds, order_++, std::move(work)});
+    }
+    // Moves the clock to `time`, running what comes due on the way.
+    void runUntil(double time) {
+        while (true) {
+            auto next = std::min_element(tasks_.begin(), tasks_.end(), [](auto& a, auto& b) {
+                return std::tie(a.due, a.order) < std::tie(b.due, b.order);
+            });
+            if (next == tasks_.end() || next->due > time)
+                break;
+            auto work = std::move(next->work);
+            now_ = next->due;
+            tasks_.erase(next);
+            work();
+        }
+        now_ = time;
+    }
+
+private:
+    struct Task {
+        double due;
+        unsigned order;
+        std::function<void()> work;
+    };
+    std::vector<Task> tasks_;
+    double now_ = 0;
+    unsigned order_ = 0;
+};
+
+// A key gathered longer, set every second (a copy a second): written when the first set comes,
+// then once per gathering time. Any other set is written at its own turn and takes the gathered
+// one along; clearing through synchronize and the store's end write at once; nothing is lost.
+TEST_F(UserDefaultsTest, AKeyGatheredLongerIsWrittenOncePerItsTimeAndNeverLost) {
+    auto queue = std::make_shared<SimulatedQueue>();
+    auto storedHistory = [&] {
+        return UserDefaults(path).stringForKey("ClipboardContent").value_or("");
+    };
+    std::vector<int> writtenAt; // the seconds at which the file changed
+    {
+        UserDefaults store(path);
+        store.writeLazily(queue, 5.0);
+        store.gatherLonger({"ClipboardContent"}, 15.0);
+        std::optional<std::pair<ino_t, std::string>> last;
+        for (int second = 0; second < 40; ++second) {
+            queue->runUntil(second);
+            store.setObject(PlistValue("copy " + std::to_string(second)), "ClipboardContent");
+            if (second == 20)
+                store.setBool(true, "FocusModeEnabled");
+            queue->runUntil(second + 0.5);
+            if (auto now = fileAt(path); now != last) {
+                writtenAt.push_back(second);
+                last = now;
+            }
+            if (second == 20) {
+                EXPECT_TRUE(UserDefaults(path).boolForKey("FocusModeEnabled"))
+                    << "another key waited for the gathered one";
+                EXPECT_EQ(storedHistory(), "copy 20") << "the gathered set was not taken along";
+            }
+        }
+        EXPECT_EQ(writtenAt, (std::vector<int>{0, 15, 20, 35}));
+        EXPECT_EQ(storedHistory(), "copy 34") << "written as the gathering time ended";
+        // The last copies reach the file at the end of the gathering time.
+        queue->runUntil(70);
+        EXPECT_EQ(storedHistory(), "copy 39");
+
+        // A lone set after a quiet stretch goes out at its turn.
+        store.setObject(PlistValue("alone"), "ClipboardContent");
+        queue->runUntil(70.5);
+        EXPECT_EQ(storedHistory(), "alone");
+        store.setObject(PlistValue("cleared"), "ClipboardContent");
+        EXPECT_TRUE(store.synchronize());
+        EXPECT_EQ(storedHistory(), "cleared");
+        store.setObject(PlistValue("at the end"), "ClipboardContent");
+    }
+    EXPECT_EQ(storedHistory(), "at the end") << "destruction writes what is pending";
+    EXPECT_NO_FATAL_FAILURE(queue->runUntil(120));
+
+    // A store that writes at once writes every set, gathered or not.
+    UserDefaults prompt(path);
+    prompt.gatherLonger({"ClipboardContent"}, 15.0);
+    prompt.setObject(PlistValue("now"), "ClipboardContent");
+    EXPECT_EQ(storedHistory(), "now");
 }
 
 TEST_F(UserDefaultsTest, AWriteThatChangesNoByteIsNotMadeUnlessTheFileChanged) {
