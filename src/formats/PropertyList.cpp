@@ -105,16 +105,24 @@ bool digits(std::string_view s, std::size_t at, std::size_t count, unsigned& out
 std::string storableText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    // Well-formed stretches are copied whole; only what has to be replaced is looked at alone.
+    std::size_t copied = 0;
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = utf8SequenceLength(text, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b != 0 && b < 0x80) {
             ++i;
-        } else {
-            out.append(text, i, length);
-            i += length;
+            continue;
         }
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length != 0) {
+            i += length;
+            continue;
+        }
+        out.append(text, copied, i - copied);
+        out += "\xEF\xBF\xBD";
+        copied = ++i;
     }
+    out.append(text, copied, text.size() - copied);
     return out;
 }
 
@@ -334,23 +342,40 @@ std::uint64_t doubleBits(double d) {
     return std::bit_cast<std::uint64_t>(d);
 }
 
-// A string object: ASCII as is, anything else as UTF-16 (big-endian).
+// A string object of well-formed UTF-8: ASCII as is, anything else as UTF-16 (big-endian).
 void putString(std::string& out, const std::string& utf8) {
-    if (std::all_of(utf8.begin(), utf8.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::size_t units = 0;
+    bool ascii = true;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        ascii = ascii && b < 0x80;
+        // Every sequence's first byte is one unit, and a four-byte sequence's is two.
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    if (ascii) {
         putMarker(out, 0x5, utf8.size());
         out += utf8;
         return;
     }
-    std::u16string units;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
+    putMarker(out, 0x6, units);
+    const std::size_t start = out.size();
+    out.resize(start + 2 * units);
+    auto* to = reinterpret_cast<unsigned char*>(out.data() + start);
+    const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = from + utf8.size();
+    while (from < end) {
+        const unsigned char b = *from;
+        if (b < 0x80) {
+            to[0] = 0;
+            to[1] = b;
+            to += 2;
+            ++from;
+            continue;
+        }
         char32_t code;
         std::size_t n;
-        if (b < 0x80) {
-            code = b;
-            n = 1;
-        } else if (b < 0xE0) {
+        if (b < 0xE0) {
             code = b & 0x1F;
             n = 2;
         } else if (b < 0xF0) {
@@ -361,19 +386,22 @@ void putString(std::string& out, const std::string& utf8) {
             n = 4;
         }
         for (std::size_t k = 1; k < n; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += n;
+            code = (code << 6) | (from[k] & 0x3F);
+        from += n;
         if (code >= 0x10000) {
             code -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+            const char32_t high = 0xD800 + (code >> 10), low = 0xDC00 + (code & 0x3FF);
+            to[0] = static_cast<unsigned char>(high >> 8);
+            to[1] = static_cast<unsigned char>(high & 0xFF);
+            to[2] = static_cast<unsigned char>(low >> 8);
+            to[3] = static_cast<unsigned char>(low & 0xFF);
+            to += 4;
         } else {
-            units.push_back(static_cast<char16_t>(code));
+            to[0] = static_cast<unsigned char>(code >> 8);
+            to[1] = static_cast<unsigned char>(code & 0xFF);
+            to += 2;
         }
     }
-    putMarker(out, 0x6, units.size());
-    for (char16_t u : units)
-        putBigEndian(out, u, 2);
 }
 
 // The bytes of a leaf object; equal leaves are written once.
@@ -406,22 +434,22 @@ std::string leafObject(const PlistValue& value) {
 
 // One object of a binary property list's object table.
 struct BinaryObject {
-    std::string leaf;                  // a leaf's bytes
+    const std::string* leaf = nullptr; // a leaf's bytes, kept by the table's index of leaves
     const PlistValue* value = nullptr; // a container
     std::vector<std::uint64_t> refs;   // its members (a dictionary: keys, then values)
 };
 
 // The object table of a value, the root first: equal leaves and dictionary keys once, each
 // container once, its members as references into the table.
-std::vector<BinaryObject> objectTable(const PlistValue& root) {
+std::vector<BinaryObject> objectTable(const PlistValue& root,
+                                      std::unordered_map<std::string, std::uint64_t>& leaves) {
     std::vector<BinaryObject> objects;
-    std::unordered_map<std::string, std::uint64_t> leaves;
     std::unordered_map<const void*, std::uint64_t> containers;
     std::vector<std::uint64_t> pending;
     auto leafIndex = [&](std::string bytes) {
         auto [it, added] = leaves.emplace(std::move(bytes), objects.size());
         if (added)
-            objects.push_back(BinaryObject{it->first, nullptr, {}});
+            objects.push_back(BinaryObject{&it->first, nullptr, {}});
         return it->second;
     };
     auto indexOf = [&](const PlistValue& value) {
@@ -468,7 +496,7 @@ putObjects(std::string& out, const std::vector<BinaryObject>& objects, unsigned 
     for (const BinaryObject& object : objects) {
         offsets.push_back(out.size());
         if (!object.value) {
-            out += object.leaf;
+            out += *object.leaf;
             continue;
         }
         const bool isArray = object.value->asArray() != nullptr;
@@ -498,16 +526,25 @@ void putTrailer(std::string& out, const std::vector<std::uint64_t>& offsets, uns
 std::optional<Bytes> writeBinary(const PlistValue& root) {
     if (!shapeOf(root))
         return std::nullopt;
-    const std::vector<BinaryObject> objects = objectTable(root);
+    std::unordered_map<std::string, std::uint64_t> leaves;
+    const std::vector<BinaryObject> objects = objectTable(root, leaves);
     const unsigned refSize = bytesFor(objects.size() - 1);
-    std::string out(kBinaryMagic);
+    std::size_t leafBytes = 0;
+    for (const auto& leaf : leaves)
+        leafBytes += leaf.first.size();
+    std::string out;
+    // Room for the leaves, each container's marker and references, and the tables after them.
+    out.reserve(kBinaryMagic.size() + leafBytes + (refSize + 9) * objects.size() + kTrailerSize);
+    out += kBinaryMagic;
     const auto offsets = putObjects(out, objects, refSize);
     if (!offsets)
         return std::nullopt;
     putTrailer(out, *offsets, refSize);
     if (out.size() > kMaxInputBytes)
         return std::nullopt;
-    return Bytes(out.begin(), out.end());
+    Bytes bytes(out.size());
+    std::memcpy(bytes.data(), out.data(), out.size());
+    return bytes;
 }
 
 // Reads a binary property list. Every offset, count and reference is checked against the input

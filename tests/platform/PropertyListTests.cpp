@@ -1,9 +1,13 @@
 #include "formats/PropertyList.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -96,6 +100,53 @@ TEST(PropertyList, ValuesRoundTripExactly) {
         ASSERT_TRUE(fromXml);
         EXPECT_TRUE(*fromXml == c.value);
     }
+}
+
+// The binary form as another reader sees it: libplist's plistutil turns what the writer made
+// into XML, which the XML reader (no part of the binary writer) must read as the text stored.
+TEST(PropertyList, BinaryTextReadsTheSameInLibplist) {
+    std::string mixed;
+    while (mixed.size() < 100000)
+        mixed += "line caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xA8 end\n";
+    const std::vector<std::pair<const char*, std::string>> texts{
+        {"ascii, 14 bytes", "fourteen bytes"},
+        {"ascii, 15 bytes", "fifteen bytes.."},
+        {"latin", "Gr\xC3\xBC\xC3\x9F"},
+        {"three-byte", "\xE2\x9C\x93 \xE6\x97\xA5"},
+        {"four-byte pair", "\xF0\x9F\x8E\xA8\xF0\x9F\x98\x80"},
+        {"14 units", std::string("\xC3\xA9") + "thirteen more"},
+        {"15 units", std::string("\xC3\xA9") + "fourteen more."},
+        {"repaired", "bad \xFF byte"},
+        {"long mixed", mixed},
+    };
+    testing_support::TempDir dir;
+    PlistDictionary values;
+    for (const auto& [name, text] : texts)
+        values.emplace(name, PlistValue(text));
+    values.emplace("key \xC3\xA9", PlistValue("value"));
+    const auto binary = plist::encodeBinary(PlistValue(values));
+    ASSERT_TRUE(binary);
+    const std::string in = dir / "in.plist", out = dir / "out.xml";
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(binary->data()),
+               static_cast<std::streamsize>(binary->size()));
+    ASSERT_EQ(std::system(("plistutil -i '" + in + "' -o '" + out + "' -f xml").c_str()), 0);
+    std::ifstream xmlFile(out, std::ios::binary);
+    const std::string xml{std::istreambuf_iterator<char>(xmlFile), {}};
+    const auto read = plist::decode(xml);
+    ASSERT_TRUE(read && read->asDictionary()) << xml.substr(0, 200);
+    const PlistDictionary& got = *read->asDictionary();
+    EXPECT_EQ(got.size(), values.size());
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        auto it = got.find(name);
+        ASSERT_NE(it, got.end());
+        ASSERT_TRUE(it->second.asString());
+        const std::string expected =
+            std::string(name) == "repaired" ? "bad \xEF\xBF\xBD byte" : text;
+        EXPECT_EQ(*it->second.asString(), expected);
+    }
+    EXPECT_TRUE(got.count("key \xC3\xA9"));
 }
 
 TEST(PropertyList, DatesKeepSubSecondsAndSidesOfTheReferenceDate) {
