@@ -342,8 +342,10 @@ std::uint64_t doubleBits(double d) {
     return std::bit_cast<std::uint64_t>(d);
 }
 
-// A string object of well-formed UTF-8: ASCII as is, anything else as UTF-16 (big-endian).
-void putString(std::string& out, const std::string& utf8) {
+// A string object: ASCII as is, anything else as UTF-16 (big-endian); bytes that are not
+// well-formed UTF-8 are stored as U+FFFD. The conversion below counts on that repair.
+void putString(std::string& out, std::string_view text) {
+    const std::string utf8 = storableText(text);
     std::size_t units = 0;
     bool ascii = true;
     for (const char c : utf8) {
@@ -415,7 +417,7 @@ std::string leafObject(const PlistValue& value) {
         out.push_back(static_cast<char>(0x23));
         putBigEndian(out, doubleBits(*r), 8);
     } else if (const std::string* s = value.asString()) {
-        putString(out, storableText(*s));
+        putString(out, *s);
     } else if (const Bytes* data = value.asData()) {
         putMarker(out, 0x4, data->size());
         out.append(reinterpret_cast<const char*>(data->data()), data->size());
@@ -476,7 +478,7 @@ std::vector<BinaryObject> objectTable(const PlistValue& root,
             const PlistDictionary* d = value->asDictionary();
             for (const auto& [key, item] : *d) {
                 std::string keyBytes;
-                putString(keyBytes, storableText(key));
+                putString(keyBytes, key);
                 refs.push_back(leafIndex(std::move(keyBytes)));
             }
             for (const auto& [key, item] : *d)

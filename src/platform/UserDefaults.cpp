@@ -126,8 +126,10 @@ UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath)
 }
 
 UserDefaults::~UserDefaults() {
-    // Nobody is left to be told of a failure.
+    // Nobody is left to be told of a failure, and nothing more is queued: the event loop may
+    // be gone already.
     observer_ = nullptr;
+    queue_.reset();
     if (pending_)
         write();
 }
